@@ -1,0 +1,44 @@
+# Every value the program treats as a setting is a cache variable here, with its default,
+# and ends up in one generated header: <zentrap/settings.h>. Override with -D at configure time.
+#
+# Service addresses default to loopback ports with nothing behind them, so a default build
+# fails fast and quietly instead of waiting on the internet.
+
+# --- outside services: scheme, host and optional port
+set(ZENTRAP_RESOURCE_SITE "http://127.0.0.1:18080" CACHE STRING "Resource-index site searched for keywords")
+set(ZENTRAP_MEMBER_LOGIN_ENDPOINT "http://127.0.0.1:18081" CACHE STRING "Thunder member-service login host")
+set(ZENTRAP_CLOUD_PLAY_HOST "http://127.0.0.1:18082" CACHE STRING "Cloud-play (VOD) host")
+set(ZENTRAP_OFFLINE_HOST "http://127.0.0.1:18083" CACHE STRING "Offline-download host")
+# --- update hosts: host and optional port only ("http://" and "ftp://" are put in front)
+set(ZENTRAP_UPDATE_HOST "127.0.0.1:18084" CACHE STRING "Publisher web host serving /p2pUpdate.htm")
+set(ZENTRAP_UPDATE_FTP_HOST "127.0.0.1:18021" CACHE STRING "Publisher FTP host serving /Zentrap.rar")
+set(ZENTRAP_FTP_USER "xngo9970" CACHE STRING "Initial FTP user name of the update window")
+set(ZENTRAP_FTP_PASSWORD "5739mirelk" CACHE STRING "Initial FTP password of the update window")
+
+# --- pages opened in the default browser
+set(ZENTRAP_RESOURCE_PACK_PAGE "https://www.example.com/corvel/resource-pack" CACHE STRING "Resource-pack download page (net disk)")
+set(ZENTRAP_BLOG_POST_PAGE "https://www.example.com/corvel/blog/zentrap" CACHE STRING "Blog post about the program (release notes, manual download)")
+set(ZENTRAP_NET_DISK_HOME_PAGE "https://www.example.com/corvel/netdisk" CACHE STRING "Publisher home page on a net-disk service")
+set(ZENTRAP_DISK119_SPACE_PAGE "https://www.example.com/corvel/disk119" CACHE STRING "Publisher space on the 119 net disk")
+set(ZENTRAP_DISK119_FILE_PAGE "https://www.example.com/corvel/disk119/file" CACHE STRING "One file page on the 119 net disk")
+set(ZENTRAP_YUNFILE_FOLDER_PAGE "https://www.example.com/corvel/yunfile" CACHE STRING "Publisher folder on the Yunfile host")
+set(ZENTRAP_VDISK_PAGE "https://www.example.com/corvel/vdisk" CACHE STRING "Publisher page on the Vdisk net disk")
+set(ZENTRAP_CTDISK_PAGE "https://www.example.com/corvel/ctdisk" CACHE STRING "Publisher page on the Ctdisk net disk")
+set(ZENTRAP_AUTHOR_SPACE_PAGE "https://www.example.com/corvel/author" CACHE STRING "Author's personal page")
+set(ZENTRAP_MANUAL_DOWNLOAD_PAGE "${ZENTRAP_BLOG_POST_PAGE}" CACHE STRING "Manual-download page of the update window")
+
+# --- about window notice lines (UTF-8)
+set(ZENTRAP_ABOUT_SITE_LINE "Corvel工作室出品  官方网站：www.example.com/corvel" CACHE STRING "About window: publisher site line")
+set(ZENTRAP_ABOUT_GROUPS_LINE "交流群：10000001  10000002" CACHE STRING "About window: messenger group numbers")
+set(ZENTRAP_ABOUT_CONTACT_LINE "作者联系：10000003" CACHE STRING "About window: personal messenger number")
+
+# --- time limits
+set(ZENTRAP_UPDATE_CHECK_TIMEOUT_SECONDS "5" CACHE STRING "Time limit of the start-up update check's HTTP GET")
+set(ZENTRAP_XMLHTTP_CONNECT_TIMEOUT_SECONDS "30" CACHE STRING "Connect time-out of the detail-page request")
+set(ZENTRAP_XMLHTTP_STALL_TIMEOUT_SECONDS "60" CACHE STRING "No-progress time-out of the detail-page request")
+set(ZENTRAP_FTP_REPLY_TIMEOUT_MS "30000" CACHE STRING "FTP: time limit for an awaited reply")
+set(ZENTRAP_FTP_RETRY_PAUSE_MS "5000" CACHE STRING "FTP: pause before a failed attempt is retried")
+set(ZENTRAP_FTP_TIMER_INTERVAL_MS "1000" CACHE STRING "FTP: progress timer interval")
+
+set(ZENTRAP_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/settings.h.in ${ZENTRAP_GENERATED_DIR}/zentrap/settings.h @ONLY)

@@ -1,0 +1,32 @@
+#pragma once
+// Conversions between GBK, UTF-8 and UTF-16, and the two percent-encoders used in
+// query strings and login forms. Pure functions: no state, no error reports. A character
+// that the target code page cannot represent becomes "?".
+
+#include "http/text.h"
+
+namespace zentrap {
+
+// Code pages as the rest of the program names them.
+inline constexpr int kCodePageSystem = 0; // the system's ANSI code page: GBK for this program
+inline constexpr int kCodePageBig5 = 950;
+inline constexpr int kCodePageGbk = 936;
+inline constexpr int kCodePageUtf8 = 65001;
+
+// The text read in the given code page, as UTF-16LE code units followed by one zero unit.
+Bytes textToUtf16(const Text& text, int codePage = kCodePageUtf8);
+// The characters of a UTF-16LE buffer, up to its first zero unit, written in the code page.
+Text utf16ToText(const Bytes& utf16, int codePage = kCodePageSystem);
+
+Text gbkToUtf8(const Text& gbkText);
+Text utf8ToGbk(const Text& utf8Text);
+
+// Percent-encoded UTF-8 of GBK text. Every byte is escaped unless keepSafe is set, which
+// keeps ",-./", digits and ASCII letters as they are. Escapes use upper-case hex digits.
+Text percentEncode(const Text& text, bool keepSafe = false);
+
+// Reserved ASCII characters (punctuation, TAB, LF, CR) and every non-ASCII character
+// percent-encoded as UTF-8; letters, digits, the space and other control characters stay.
+Text encodeLoginField(const Text& text);
+
+} // namespace zentrap

@@ -1,0 +1,41 @@
+#include "platform/desktop.h"
+#include "recordingdesktop.h"
+
+#include <QtTest>
+
+using namespace zentrap;
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void filterBecomesToolkitForm_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("torrent") << QStringLiteral("种子文件(*.torrent)|*.torrent") << QStringLiteral("种子文件(*.torrent) (*.torrent)");
+        QTest::newRow("two entries") << QStringLiteral("A|*.a|B|*.b;*.c") << QStringLiteral("A (*.a);;B (*.b *.c)");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void filterBecomesToolkitForm()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::toolkitFilter(filter), expected);
+    }
+    void recordingDesktopIsInstalledForItsLifetime()
+    {
+        {
+            test::RecordingDesktop recorder;
+            QCOMPARE(&platform::desktop(), static_cast<platform::Desktop*>(&recorder));
+            platform::desktop().openUrl(QStringLiteral("http://127.0.0.1/x"));
+            platform::desktop().messageBox(nullptr, QStringLiteral("t"), QStringLiteral("T"), platform::MessageIcon::Warning);
+            QCOMPARE(recorder.openedUrls, QStringList{QStringLiteral("http://127.0.0.1/x")});
+            QCOMPARE(recorder.messages.size(), 1);
+            QCOMPARE(recorder.messages[0].icon, platform::MessageIcon::Warning);
+        }
+        QVERIFY(dynamic_cast<test::RecordingDesktop*>(&platform::desktop()) == nullptr);
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
