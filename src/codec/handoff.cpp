@@ -1,0 +1,47 @@
+#include "codec/handoff.h"
+
+#include "http/text.h"
+#include "platform/automation.h"
+#include "platform/desktop.h"
+
+#include <QLineEdit>
+
+namespace zentrap::codec {
+namespace {
+
+void tellNotInstalled(QWidget* window, const char* utf8Message)
+{
+    platform::desktop().messageBox(window, toWidget(gbk(utf8Message)), toWidget(gbk("提示")),
+                                   platform::MessageIcon::Information);
+}
+
+} // namespace
+
+void sendToThunder(QWidget* window, const QLineEdit* 迅雷地址编辑框)
+{
+    const QString link = 迅雷地址编辑框->text();
+    if (link.isEmpty())
+        return;
+    std::unique_ptr<platform::AutomationObject> agent = platform::automation().create(QStringLiteral("ThunderAgent.Agent"));
+    if (!agent) {
+        tellNotInstalled(window, "您还没有安装迅雷");
+        return;
+    }
+    agent->call(QStringLiteral("AddTask"), {link});
+    agent->call(QStringLiteral("CommitTasks"), {}); // its number is of no use here
+}
+
+void sendToFlashGet(QWidget* window, const QLineEdit* flashget编辑框)
+{
+    const QString link = flashget编辑框->text();
+    if (link.isEmpty())
+        return;
+    std::unique_ptr<platform::AutomationObject> catcher = platform::automation().create(QStringLiteral("FG2CatchUrl.Netscape"));
+    if (!catcher) {
+        tellNotInstalled(window, "您还没有安装网际快车");
+        return;
+    }
+    catcher->call(QStringLiteral("AddUrl"), {link, QString(), link});
+}
+
+} // namespace zentrap::codec

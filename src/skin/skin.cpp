@@ -1,0 +1,39 @@
+#include "skin/skin.h"
+
+#include "platform/files.h"
+#include "skin/skinengine.h"
+
+#include <QDir>
+#include <QFile>
+
+// Resources of a static library are registered by name, outside any namespace.
+static void registerSkinResources() { Q_INIT_RESOURCE(skin); }
+
+namespace zentrap::skin {
+
+Bytes embeddedSkin()
+{
+    static const Bytes image = [] {
+        registerSkinResources();
+        QFile file(QStringLiteral(":/skin/mrhh.she"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : Bytes();
+    }();
+    return image;
+}
+
+void writeSkinLibrary() {}
+
+QString skinFilePath()
+{
+    return QDir(QDir::tempPath()).filePath(QLatin1StringView(kSkinFileName));
+}
+
+void attachSkin(const Bytes& skinFile)
+{
+    const QString path = skinFilePath();
+    if (!platform::replaceFile(path, skinFile))
+        return;
+    SkinH_AttachEx(QFile::encodeName(path).constData(), "");
+}
+
+} // namespace zentrap::skin
