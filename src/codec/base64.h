@@ -1,0 +1,23 @@
+#pragma once
+// Standard Base64 (RFC 4648, section 4) with a decoder that never fails: it takes what it can
+// from links that forums, mail programs and browsers have mangled.
+
+#include "http/text.h"
+
+namespace zentrap {
+
+// Padded standard Base64 without line breaks.
+Bytes base64Encode(const Bytes& bytes);
+
+// Skips every byte outside the alphabet ("=" included, wherever it stands); a trailing group of
+// two or three characters gives one or two bytes, a trailing single character is ignored.
+Bytes base64Decode(const Bytes& encoded);
+
+// The process-wide codec object: the same two operations as methods.
+class Codec {
+public:
+    Bytes base64Encode(const Bytes& bytes) const { return zentrap::base64Encode(bytes); }
+    Bytes base64Decode(const Bytes& encoded) const { return zentrap::base64Decode(encoded); }
+};
+
+} // namespace zentrap

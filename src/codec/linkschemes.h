@@ -1,0 +1,25 @@
+#pragma once
+// The three download-manager link schemes. Each wraps an original address (http, ftp, ed2k,
+// magnet, ...) in Base64 behind its own prefix; decoding gives the address back.
+
+#include "codec/base64.h"
+#include "http/text.h"
+
+namespace zentrap {
+
+enum class LinkKind { Thunder = 1, FlashGet = 2, Qqdl = 3 };
+
+Text encodeThunder(const Text& address);  // "thunder://" + Base64("AA" + address + "ZZ")
+Text encodeFlashGet(const Text& address); // "Flashget://" + Base64("[FLASHGET]" + address + "[FLASHGET]") + "&force"
+Text encodeQqdl(const Text& address);     // "qqdl://" + Base64(address)
+
+// The original address of a link of the given kind (1, 2 or 3); any other kind gives empty text.
+// Never fails: a malformed link still decodes to some text.
+Text decodeLink(int kind, const Text& link);
+inline Text decodeLink(LinkKind kind, const Text& link) { return decodeLink(static_cast<int>(kind), link); }
+
+// The bounded Thunder decoding that reads the version block of the update page: skips the first
+// ten bytes, decodes at most 1000 bytes after them and returns what lies between "AA" and "ZZ".
+Text decodeThunderPayload(const Text& text, const Codec& codec = Codec());
+
+} // namespace zentrap

@@ -1,0 +1,135 @@
+#include "codec/linkschemes.h"
+#include "http/encodings.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace zentrap;
+
+class TestLinkSchemes : public QObject {
+    Q_OBJECT
+private slots:
+    void encode_data();
+    void encode();
+    void decode_data();
+    void decode();
+    void unknownKindGivesEmptyText();
+    void randomAddressesRoundTrip();
+    void thunderPayload_data();
+    void thunderPayload();
+};
+
+void TestLinkSchemes::encode_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("thunder");
+    QTest::addColumn<QByteArray>("flashget");
+    QTest::addColumn<QByteArray>("qqdl");
+    QTest::newRow("http") << QByteArray("http://h/c.rar") << QByteArray("thunder://QUFodHRwOi8vaC9jLnJhclpa")
+                          << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force")
+                          << QByteArray("qqdl://aHR0cDovL2gvYy5yYXI=");
+    QTest::newRow("empty") << QByteArray() << QByteArray("thunder://QUFaWg==")
+                           << QByteArray("Flashget://W0ZMQVNIR0VUXVtGTEFTSEdFVF0=&force") << QByteArray("qqdl://");
+    QTest::newRow("slash in base64") << QByteArray("ftp://h/y?z=1") << QByteArray("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
+                                     << encodeFlashGet("ftp://h/y?z=1") << encodeQqdl("ftp://h/y?z=1");
+}
+
+void TestLinkSchemes::encode()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, thunder);
+    QFETCH(QByteArray, flashget);
+    QFETCH(QByteArray, qqdl);
+    QCOMPARE(encodeThunder(address), thunder);
+    QCOMPARE(encodeFlashGet(address), flashget);
+    QCOMPARE(encodeQqdl(address), qqdl);
+    QCOMPARE(decodeLink(LinkKind::Thunder, thunder), address);
+    QCOMPARE(decodeLink(LinkKind::FlashGet, flashget), address);
+    QCOMPARE(decodeLink(LinkKind::Qqdl, qqdl), address);
+}
+
+void TestLinkSchemes::decode_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("address");
+    const QByteArray thunder("thunder://QUFodHRwOi8vaC9jLnJhclpa");
+    QTest::newRow("thunder with slash appended") << 1 << thunder + "/" << QByteArray("http://h/c.rar");
+    QTest::newRow("thunder with slashes appended after pad") << 1 << QByteArray("thunder://QUFaWg==//") << QByteArray();
+    QTest::newRow("thunder slash inside base64 kept") << 1 << QByteArray("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
+                                                      << QByteArray("ftp://h/y?z=1");
+    QTest::newRow("thunder keeps AA and ZZ of the address") << 1 << encodeThunder("http://h/AAA/ZZtop")
+                                                            << QByteArray("http://h/AAA/ZZtop");
+    QTest::newRow("thunder prefix in capitals") << 1 << QByteArray("THUNDER://QUFodHRwOi8vaC9jLnJhclpa")
+                                                << QByteArray("http://h/c.rar");
+    QTest::newRow("thunder prefix twice") << 1 << QByteArray("thunder://thunder://QUFodHRwOi8vaC9jLnJhclpa")
+                                          << QByteArray("http://h/c.rar");
+    QTest::newRow("thunder line break inside") << 1 << QByteArray("thunder://QUFodHRwOi8v\r\naC9jLnJhclpa")
+                                               << QByteArray("http://h/c.rar");
+    QTest::newRow("thunder without wrapper") << 1 << QByteArray("thunder://") + base64Encode("http://x")
+                                             << QByteArray("http://x");
+    QTest::newRow("flashget without ampersand") << 2 << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==")
+                                                << QByteArray("http://h/c.rar");
+    QTest::newRow("flashget other text after ampersand")
+        << 2 << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&x=1&force") << QByteArray("http://h/c.rar");
+    QTest::newRow("flashget marker in lower case") << 2 << QByteArray("Flashget://") + base64Encode("[flashget]a[Flashget]")
+                                                   << QByteArray("a");
+    QTest::newRow("qqdl prefix any case") << 3 << QByteArray("QQDL://aHR0cDovL2gvYy5yYXI=") << QByteArray("http://h/c.rar");
+    QTest::newRow("qqdl bare prefix") << 3 << QByteArray("qqdl://") << QByteArray();
+    QTest::newRow("decoded zero byte ends the text") << 3 << QByteArray("qqdl://") + base64Encode(QByteArray("ab\0cd", 5))
+                                                     << QByteArray("ab");
+    QTest::newRow("chinese gbk address") << 1 << encodeThunder(gbk("http://h/电影.rar")) << gbk("http://h/电影.rar");
+}
+
+void TestLinkSchemes::decode()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, address);
+    QCOMPARE(decodeLink(kind, link), address);
+}
+
+void TestLinkSchemes::unknownKindGivesEmptyText()
+{
+    QCOMPARE(decodeLink(0, "thunder://QUFodHRwOi8vaC9jLnJhclpa"), QByteArray());
+    QCOMPARE(decodeLink(4, "qqdl://aHR0cDovL2gvYy5yYXI="), QByteArray());
+}
+
+void TestLinkSchemes::randomAddressesRoundTrip()
+{
+    QRandomGenerator random(42);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray address(random.bounded(0, 120), Qt::Uninitialized);
+        for (auto& b : address)
+            b = char(random.bounded(1, 256)); // text never holds a zero byte
+        if (address.toUpper().contains("[FLASHGET]"))
+            continue;
+        QCOMPARE(decodeLink(LinkKind::Thunder, encodeThunder(address)), address);
+        QCOMPARE(decodeLink(LinkKind::FlashGet, encodeFlashGet(address)), address);
+        QCOMPARE(decodeLink(LinkKind::Qqdl, encodeQqdl(address)), address);
+    }
+}
+
+void TestLinkSchemes::thunderPayload_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("shorter than eleven bytes") << QByteArray("thunder://") << QByteArray();
+    QTest::newRow("encoder output") << encodeThunder(gbk("账号：2")) << gbk("账号：2");
+    QTest::newRow("any ten bytes skipped") << QByteArray("0123456789") + base64Encode("AAv2ZZ") << QByteArray("v2");
+    QTest::newRow("missing ZZ") << QByteArray("0123456789") + base64Encode("AAv2") << QByteArray();
+    QTest::newRow("AA not at start") << QByteArray("0123456789") + base64Encode("xAAv2ZZ") << QByteArray("v2Z");
+    QTest::newRow("missing AA") << QByteArray("0123456789") + base64Encode("abcdZZ") << QByteArray("ab");
+    QTest::newRow("only the first 1000 bytes decoded") << QByteArray("0123456789") + base64Encode("AA" + QByteArray(2000, 'x') + "ZZ")
+                                                       << QByteArray();
+}
+
+void TestLinkSchemes::thunderPayload()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(decodeThunderPayload(input), expected);
+}
+
+QTEST_GUILESS_MAIN(TestLinkSchemes)
+#include "test_linkschemes.moc"
