@@ -36,7 +36,10 @@ int main(int argc, char** argv)
         return 1;
 
     zentrap::app::MainWindow mainWindow;
-    zentrap::app::onMainWindowCreated(mainWindow, zentrap::app::StartupServices{});
+    // The program's own look (its skin), without asking the update host anything.
+    zentrap::app::StartupServices services = zentrap::app::productionStartupServices();
+    services.checkForUpdate = [] { return zentrap::Text(); };
+    zentrap::app::onMainWindowCreated(mainWindow, services);
     zentrap::app::AboutWindow about;
     const bool ok = save(mainWindow, directory, QStringLiteral("main.png")) && save(about, directory, QStringLiteral("about.png"));
     return ok ? 0 : 1;

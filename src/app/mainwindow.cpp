@@ -2,6 +2,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/startup.h"
+#include "app/torrentwiring.h"
 #include "platform/commondialog.h"
 #include "platform/desktop.h"
 #include "platform/droptarget.h"
@@ -300,6 +301,7 @@ void MainWindow::wireEvents()
     openPageOn(ctdiskAction, settings::ctdiskPage);
     openPageOn(thunderHighSpeedAction, settings::disk119FilePage);
     connect(aboutProgramAction, &QAction::triggered, this, &MainWindow::showAboutWindow);
+    wireTorrentAndHandOff(*this);
     openPageOn(updateAddressAction, settings::blogPostPage);
     openPageOn(netDiskUpdateAction, settings::netDiskHomePage);
     openPageOn(authorBlogAction, settings::authorSpacePage);

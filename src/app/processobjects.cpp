@@ -20,7 +20,7 @@ void createProcessObjects()
     exitCleanup();
     ProcessObjects& objects = instance();
     // 1. regular-expression object: created here.
-    // 2. current torrent: created here, empty.
+    objects.torrent = std::make_unique<TorrentState>(); // 2. an empty torrent
     // 3. page-automation object: created here.
     objects.codec = std::make_unique<Codec>(); // 4.
 }
@@ -36,7 +36,7 @@ void exitCleanup()
 {
     ProcessObjects& objects = instance();
     // 1. regular-expression object: released here.
-    // 2. current torrent: released here.
+    objects.torrent.reset(); // 2.
     // 3. page-automation object: released here.
     objects.codec.reset(); // 4.
 }

@@ -11,6 +11,7 @@
 // creates and releases it in processobjects.cpp at the marked lines.
 
 #include "codec/base64.h"
+#include "codec/torrentmagnet.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ namespace zentrap::app {
 
 struct ProcessObjects {
     // 1. regular-expression object: member added here.
-    // 2. current torrent: member added here.
+    std::unique_ptr<TorrentState> torrent; // 2. the current torrent and the last torrent path
     // 3. page-automation object: member added here.
     std::unique_ptr<Codec> codec; // 4.
 };

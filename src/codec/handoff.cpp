@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-namespace zentrap::codec {
+namespace zentrap {
 namespace {
 
 void tellNotInstalled(QWidget* window, const char* utf8Message)
@@ -44,4 +44,4 @@ void sendToFlashGet(QWidget* window, const QLineEdit* flashget编辑框)
     catcher->call(QStringLiteral("AddUrl"), {link, QString(), link});
 }
 
-} // namespace zentrap::codec
+} // namespace zentrap

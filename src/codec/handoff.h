@@ -5,11 +5,11 @@
 class QLineEdit;
 class QWidget;
 
-namespace zentrap::codec {
+namespace zentrap {
 
 // "AddTask"(link) then "CommitTasks"() on "ThunderAgent.Agent"; the link is 迅雷地址编辑框's.
 void sendToThunder(QWidget* window, const QLineEdit* 迅雷地址编辑框);
 // "AddUrl"(link, "", link) on "FG2CatchUrl.Netscape"; the link is flashget编辑框's.
 void sendToFlashGet(QWidget* window, const QLineEdit* flashget编辑框);
 
-} // namespace zentrap::codec
+} // namespace zentrap

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace zentrap::codec {
+namespace zentrap {
 namespace {
 
 // Loads `path` as the current torrent; the previous object is destroyed before the new one
@@ -81,4 +81,4 @@ void publishMagnet(const MagnetForm& form)
     form.convertAddress();
 }
 
-} // namespace zentrap::codec
+} // namespace zentrap

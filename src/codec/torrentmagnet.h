@@ -14,7 +14,7 @@ class QLineEdit;
 class QTreeWidget;
 class QWidget;
 
-namespace zentrap::codec {
+namespace zentrap {
 
 // The process-wide values of the torrent functions.
 struct TorrentState {
@@ -51,4 +51,4 @@ void openTorrentFile(const MagnetForm& form, TorrentState& state);
 void onTorrentDropped(const MagnetForm& form, TorrentState& state, const QString& path);
 void publishMagnet(const MagnetForm& form);
 
-} // namespace zentrap::codec
+} // namespace zentrap
