@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <string_view>
+#include <type_traits>
+
 // Creates the control `member` of the given kind on `parent` at a fixed client position; its
 // object name is the member's name.
 #define ZENTRAP_CONTROL(member, Kind, parent, x, y, width, height) \
