@@ -25,13 +25,18 @@ void writeSkinLibrary() {}
 
 QString skinFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(QLatin1StringView(kSkinFileName));
+    // The toolkit answers an empty path when the folder named by TMPDIR does not exist; the
+    // file must then not land in whatever the current folder is.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return {};
+    return QDir(folder).filePath(QLatin1StringView(kSkinFileName));
 }
 
 void attachSkin(const Bytes& skinFile)
 {
     const QString path = skinFilePath();
-    if (!platform::replaceFile(path, skinFile))
+    if (path.isEmpty() || !platform::replaceFile(path, skinFile))
         return;
     SkinH_AttachEx(QFile::encodeName(path).constData(), "");
 }

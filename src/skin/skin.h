@@ -22,7 +22,7 @@ void writeSkinLibrary();
 // written the program runs unskinned rather than apply what another user may have put there.
 void attachSkin(const Bytes& skinFile);
 
-// The path attachSkin writes.
+// The path attachSkin writes; empty when there is no temporary-files folder.
 QString skinFilePath();
 
 } // namespace zentrap::skin

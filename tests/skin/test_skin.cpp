@@ -43,7 +43,13 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         QCOMPARE(QFileInfo(skin::skinFilePath()).absoluteFilePath(), QFileInfo(skinPath()).absoluteFilePath());
     }
-    void cleanupTestCase() { qputenv("TMPDIR", m_savedTmpDir); }
+    void cleanupTestCase()
+    {
+        if (m_savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmpDir);
+    }
 
     void init()
     {
@@ -101,6 +107,18 @@ private slots:
         skin::attachSkin(skin::embeddedSkin());
         QCOMPARE(qApp->styleSheet(), QString());
         QVERIFY(QDir(skinPath()).removeRecursively());
+    }
+
+    void missingTemporaryFolderWritesNothingElsewhere()
+    {
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_temp.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_temp.filePath(QStringLiteral("gone"))));
+        skin::attachSkin(skin::embeddedSkin());
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        QVERIFY(QDir::setCurrent(current));
+        QVERIFY(!QFile::exists(skinPath()));
+        QCOMPARE(qApp->styleSheet(), QString());
     }
 
     void engineLoadsOnlySkinFiles_data()
