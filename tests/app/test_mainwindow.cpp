@@ -478,7 +478,10 @@ private slots:
         const QStringList expected{QStringLiteral("/tmp/一.torrent"), QStringLiteral("/tmp/two.torrent")};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(dropped[i].value(0).toString(), expected[i % 2]);
-        QVERIFY(window->地址编辑框->text().isEmpty());
+        // The file's address is never inserted as text; 地址编辑框 holds only what the torrent
+        // handler published from the magnet box.
+        QCOMPARE(window->地址编辑框->text(), window->编辑框2->text());
+        QVERIFY(!window->地址编辑框->text().contains(QStringLiteral("/tmp/")));
     }
 
     void commonDialogAsksTheDesktop()
