@@ -82,7 +82,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* hop = static_cast<Hop*>(user);
     hop->sinceActivity.restart();
-    hop->body.append(data, qsizetype(size * count));
+    const qsizetype length = qsizetype(size * count);
+    // Grow geometrically ourselves: left to QByteArray, appends of a multi-megabyte page
+    // cost ten times the transfer.
+    if (hop->body.capacity() < hop->body.size() + length)
+        hop->body.reserve(std::max(hop->body.size() + length, 2 * hop->body.capacity()));
+    hop->body.append(data, length);
     return size * count;
 }
 
@@ -204,6 +209,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
     if (spec.connectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
     const QByteArray caFile = trustedCaFile();
