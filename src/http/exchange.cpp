@@ -192,6 +192,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
     // An empty proxy also keeps libcurl from reading proxy settings from the environment.
     const QByteArray proxy = plainHttp ? proxyUrl(spec.proxy) : QByteArray();
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
     if (!spec.agent.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
