@@ -25,7 +25,7 @@ struct ExchangeSpec {
     QByteArray method = "GET"; // "GET" or "POST"
     QByteArray url;            // as the caller wrote it, beginning with a scheme
     QByteArray agent;          // empty: no User-Agent line unless the header lines carry one
-    QList<QByteArray> headerLines; // sent in this order, before nothing else of ours
+    QList<QByteArray> headerLines; // sent in this order, after Host, User-Agent and stored cookies
     QByteArray body;           // sent with POST only
     QByteArray proxy;          // host or host:port; used for plain-http hops only
     CookieUse cookies = CookieUse::Shared;
