@@ -1,6 +1,8 @@
 #include "http/encodings.h"
 
+#include <unicode/translit.h>
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 #include <array>
 #include <memory>
@@ -133,6 +135,29 @@ Text utf16ToText(const Bytes& utf16, int codePage)
 Text gbkToUtf8(const Text& gbkText) { return encode(decode(gbkText, kCodePageGbk), kCodePageUtf8); }
 
 Text utf8ToGbk(const Text& utf8Text) { return encode(decode(utf8Text, kCodePageUtf8), kCodePageGbk); }
+
+Text big5ToSimplifiedGbk(const Text& big5Text)
+{
+    QString string = decode(big5Text, kCodePageBig5);
+    if (string.isEmpty())
+        return {};
+    // Building the transform parses ICU's rule data, which is slow; a transliterator is not
+    // safe to share between threads, so each thread builds its own once.
+    thread_local std::unique_ptr<icu::Transliterator> simplifier = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance(icu::UnicodeString("Traditional-Simplified"), UTRANS_FORWARD, status));
+        if (U_FAILURE(status))
+            made.reset();
+        return made;
+    }();
+    if (simplifier) {
+        icu::UnicodeString unicode(reinterpret_cast<const UChar*>(string.utf16()), int32_t(string.size()));
+        simplifier->transliterate(unicode);
+        string = QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length());
+    }
+    return encode(string, kCodePageGbk);
+}
 
 Text percentEncode(const Text& text, bool keepSafe)
 {

@@ -21,6 +21,12 @@ Text utf16ToText(const Bytes& utf16, int codePage = kCodePageSystem);
 Text gbkToUtf8(const Text& gbkText);
 Text utf8ToGbk(const Text& utf8Text);
 
+// Big5 (code page 950) text as GBK text with traditional characters replaced by their
+// simplified forms: pages from Taiwan and Hong Kong sites then read like mainland ones.
+// The mapping to simplified characters happens before the text is written as GBK, so a
+// traditional character that GBK lacks but whose simplified form it has survives.
+Text big5ToSimplifiedGbk(const Text& big5Text);
+
 // Percent-encoded UTF-8 of GBK text. Every byte is escaped unless keepSafe is set, which
 // keeps ",-./", digits and ASCII letters as they are. Escapes use upper-case hex digits.
 Text percentEncode(const Text& text, bool keepSafe = false);

@@ -1,0 +1,46 @@
+#pragma once
+// The login request engine used by the member login for its two exchanges (the check GET and
+// the form POST). It always takes part in the shared cookie store, because the service's
+// check answer reaches the login request only that way, and returns the raw header block,
+// whose Set-Cookie lines carry the service's answers. The window keeps handling events while
+// it runs (the login window's own buttons included); connect, send and receive time-outs
+// keep it from running for ever.
+
+#include "http/text.h"
+
+#include <optional>
+
+namespace zentrap {
+
+inline constexpr char kLoginAgentString[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// Arguments after the URL, in order; unset means omitted.
+struct LoginOptions {
+    // In/out. "POST" in any letter case selects POST; anything else selects GET and the
+    // variable is set to "GET". Omitted: GET.
+    Text* method = nullptr;
+    // Given: plain-http requests go through this "host[:port]" proxy; omitted: direct.
+    std::optional<Text> proxy{};
+    // Caller's header lines, each ending CR LF; defaults are appended unless named in it.
+    std::optional<Text> headerText{};
+    // Form body, sent with POST.
+    std::optional<Text> body{};
+    // Receives the final response's raw header block (empty when none arrived).
+    Text* rawHeaders = nullptr;
+};
+
+// Not part of the call as the program makes it: tests shorten them.
+struct LoginTimeouts {
+    int connectMs = 18000;
+    int sendMs = 18000;    // no byte could be sent for this long
+    int receiveMs = 18000; // no byte arrived for this long
+};
+
+// Returns the response body whatever its status; empty on failure. Accepts http and https
+// URLs; one without a scheme is taken as http.
+Bytes loginRequest(const Text& url, const LoginOptions& options = {}, const LoginTimeouts& timeouts = {});
+
+// The caller's header text followed by the engine's defaults, in the order they are sent.
+Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Text& body);
+
+} // namespace zentrap

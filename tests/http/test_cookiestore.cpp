@@ -1,0 +1,114 @@
+#include "http/cookiestore.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zentrap::http;
+
+namespace {
+
+Cookie cookie(const QByteArray& name, const QByteArray& value, const QByteArray& domain = "a.test", bool hostOnly = true)
+{
+    Cookie made;
+    made.name = name;
+    made.value = value;
+    made.domain = domain;
+    made.hostOnly = hostOnly;
+    return made;
+}
+
+} // namespace
+
+class TestCookieStore : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { cookieStore().clear(); }
+
+    void netscapeLines_data();
+    void netscapeLines();
+    void mergeTakesInWhatTheResponseSet();
+    void mergeLeavesNewerValuesOfOtherExchangesAlone();
+    void mergeRemovesWhatTheResponseDeleted();
+    void expiredCookiesAreNotReadable();
+};
+
+void TestCookieStore::netscapeLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<bool>("hostOnly");
+    QTest::addColumn<bool>("httpOnly");
+    QTest::addColumn<bool>("session");
+    QTest::newRow("host-only session") << QByteArray("127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc") << QByteArray("127.0.0.1")
+                                       << true << false << true;
+    QTest::newRow("domain cookie") << QByteArray(".example.test\tTRUE\t/dir\tTRUE\t1924992000\tk\tv=w")
+                                   << QByteArray("example.test") << false << false << false;
+    QTest::newRow("http-only") << QByteArray("#HttpOnly_h.test\tFALSE\t/\tFALSE\t0\tn\t") << QByteArray("h.test")
+                               << true << true << true;
+}
+
+void TestCookieStore::netscapeLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, domain);
+    QFETCH(bool, hostOnly);
+    QFETCH(bool, httpOnly);
+    QFETCH(bool, session);
+    bool ok = false;
+    const Cookie parsed = CookieStore::fromNetscapeLine(line, &ok);
+    QVERIFY(ok);
+    QCOMPARE(parsed.domain, domain);
+    QCOMPARE(parsed.hostOnly, hostOnly);
+    QCOMPARE(parsed.httpOnly, httpOnly);
+    QCOMPARE(!parsed.expiry.isValid(), session);
+    QCOMPARE(CookieStore::toNetscapeLine(parsed), line);
+}
+
+void TestCookieStore::mergeTakesInWhatTheResponseSet()
+{
+    QSignalSpy changed(&cookieStore(), &CookieStore::changed);
+    cookieStore().merge({}, {cookie("a", "1")});
+    QCOMPARE(changed.size(), 1);
+    cookieStore().merge({cookie("a", "1")}, {cookie("a", "2"), cookie("b", "3", "b.test", false)});
+    QCOMPARE(changed.size(), 2);
+    const QList<Cookie> cookies = cookieStore().cookies();
+    QCOMPARE(cookies.size(), 2);
+    QCOMPARE(cookies[0].value, QByteArray("2"));
+    QCOMPARE(cookies[1].domain, QByteArray("b.test"));
+    QVERIFY(cookieStore().netscapeLines().contains(".b.test\tTRUE\t/\tFALSE\t0\tb\t3"));
+    // Nothing new: no signal.
+    cookieStore().merge(cookies, cookies);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestCookieStore::mergeLeavesNewerValuesOfOtherExchangesAlone()
+{
+    cookieStore().merge({}, {cookie("a", "old")});
+    const QList<Cookie> loadedByFirst = cookieStore().cookies();
+    cookieStore().merge(loadedByFirst, {cookie("a", "new")}); // a second exchange finished first
+    cookieStore().merge(loadedByFirst, loadedByFirst);       // the first one changed nothing
+    QCOMPARE(cookieStore().cookies().value(0).value, QByteArray("new"));
+}
+
+void TestCookieStore::mergeRemovesWhatTheResponseDeleted()
+{
+    cookieStore().merge({}, {cookie("a", "1"), cookie("b", "2")});
+    const QList<Cookie> loaded = cookieStore().cookies();
+    cookieStore().merge(loaded, {cookie("b", "2")});
+    QCOMPARE(cookieStore().cookies().size(), 1);
+    QCOMPARE(cookieStore().cookies().value(0).name, QByteArray("b"));
+}
+
+void TestCookieStore::expiredCookiesAreNotReadable()
+{
+    Cookie expired = cookie("gone", "1");
+    expired.expiry = QDateTime::currentDateTimeUtc().addSecs(-10);
+    Cookie live = cookie("live", "1");
+    live.expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    cookieStore().merge({}, {expired, live});
+    QCOMPARE(cookieStore().cookies().size(), 1);
+    QCOMPARE(cookieStore().cookies().value(0).name, QByteArray("live"));
+}
+
+QTEST_GUILESS_MAIN(TestCookieStore)
+#include "test_cookiestore.moc"

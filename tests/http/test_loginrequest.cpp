@@ -1,0 +1,230 @@
+#include "http/cookiestore.h"
+#include "http/loginrequest.h"
+#include "http/tlstrust.h"
+#include "httptestserver.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zentrap;
+using namespace zentrap::test;
+
+namespace {
+
+const QByteArray kLoginAccept =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+
+QList<QByteArray> extraLines(const RecordedRequest& request)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : request.headerLines) {
+        const QByteArray name = line.left(line.indexOf(':')).toLower();
+        if (name != "host" && name != "user-agent" && name != "cookie")
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestLoginRequest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        http::cookieStore().clear();
+        http::setTrustedCaFile({});
+    }
+
+    void headerLines_data();
+    void headerLines();
+    void methodVariable_data();
+    void methodVariable();
+    void urlWithoutSchemeIsPlainHttp();
+    void httpsWithAnExplicitPortIsSupported();
+    void cookiesOfTheCheckReachTheLogin();
+    void longHeaderBlockReachesTheCaller();
+    void headerOutputIsOptional();
+    void unparsableUrlLeavesTheOutputAlone();
+    void defaultTimeoutsAreEighteenSeconds();
+    void silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives();
+    void refusedConnectionGivesEmptyResults();
+};
+
+void TestLoginRequest::headerLines_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("headerText");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    const QByteArray referer = "REFERER";
+    const QByteArray language = "Accept-Language: zh-cn";
+    QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray()
+                         << QList<QByteArray>{kLoginAccept, referer, language};
+    // The tests include ": ", so Accept-Language does not keep the Accept default away here.
+    QTest::newRow("Accept-Language line")
+        << QByteArray("GET") << QByteArray("Accept-Language: en\r\n") << QByteArray()
+        << QList<QByteArray>{"Accept-Language: en", kLoginAccept, referer};
+    QTest::newRow("POST form") << QByteArray("POST") << QByteArray() << QByteArray("u=1&p=2")
+                               << QList<QByteArray>{kLoginAccept, referer, language,
+                                                    "Content-Type: application/x-www-form-urlencoded",
+                                                    "Content-Length: 7"};
+    QTest::newRow("POST empty body") << QByteArray("POST") << QByteArray() << QByteArray()
+                                     << QList<QByteArray>{kLoginAccept, referer, language};
+    QTest::newRow("GET ignores the body") << QByteArray("GET") << QByteArray() << QByteArray("u=1")
+                                          << QList<QByteArray>{kLoginAccept, referer, language};
+    // The form lines are added without looking at the caller's.
+    QTest::newRow("POST with the caller's Content-Type")
+        << QByteArray("POST") << QByteArray("Content-Type: text/plain\r\n") << QByteArray("a")
+        << QList<QByteArray>{"Content-Type: text/plain", kLoginAccept, referer, language,
+                             "Content-Type: application/x-www-form-urlencoded", "Content-Length: 1"};
+}
+
+void TestLoginRequest::headerLines()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, headerText);
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, expected);
+    HttpTestServer server;
+    const QByteArray url = server.url("/login?x=1");
+    Text methodVariable = method;
+    QCOMPARE(loginRequest(url, {.method = &methodVariable, .headerText = headerText, .body = body}), QByteArray("ok"));
+    for (QByteArray& line : expected)
+        if (line == "REFERER")
+            line = "Referer: " + url;
+    const RecordedRequest seen = server.lastRequest();
+    QCOMPARE(seen.requestLine, method + " /login?x=1 HTTP/1.1");
+    QCOMPARE(extraLines(seen), expected);
+    QCOMPARE(seen.headerValues("User-Agent"), QList<QByteArray>{kLoginAgentString});
+    QCOMPARE(seen.body, method == "POST" ? body : QByteArray());
+}
+
+void TestLoginRequest::methodVariable_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("put becomes GET") << QByteArray("put") << QByteArray("GET") << QByteArray("GET");
+    QTest::newRow("empty becomes GET") << QByteArray() << QByteArray("GET") << QByteArray("GET");
+    QTest::newRow("post in lower case stays") << QByteArray("post") << QByteArray("POST") << QByteArray("post");
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray("POST") << QByteArray("POST");
+}
+
+void TestLoginRequest::methodVariable()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, after);
+    HttpTestServer server;
+    Text method = given;
+    loginRequest(server.url("/m"), {.method = &method, .body = Text("a=1")});
+    QCOMPARE(method, after);
+    QCOMPARE(server.lastRequest().requestLine, sent + " /m HTTP/1.1");
+}
+
+void TestLoginRequest::urlWithoutSchemeIsPlainHttp()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::ok("checked"));
+    QCOMPARE(loginRequest("127.0.0.1:" + QByteArray::number(server.port()) + "/check"), QByteArray("checked"));
+    QCOMPARE(server.lastRequest().requestLine, QByteArray("GET /check HTTP/1.1"));
+}
+
+void TestLoginRequest::httpsWithAnExplicitPortIsSupported()
+{
+    QTemporaryDir dir;
+    const TlsIdentity identity = makeSelfSignedIdentity(dir.path());
+    QVERIFY(!identity.certificatePem.isEmpty());
+    http::setTrustedCaFile(identity.certificatePem.toUtf8());
+    HttpTestServer server(identity);
+    server.setDefaultReply(ScriptedReply::ok("secure login", {"Set-Cookie: result=0"}));
+    Text raw;
+    QCOMPARE(loginRequest(server.url("/sec/login"), {.rawHeaders = &raw}), QByteArray("secure login"));
+    QVERIFY(raw.contains("Set-Cookie: result=0\r\n"));
+    QCOMPARE(server.lastRequest().requestLine, QByteArray("GET /sec/login HTTP/1.1"));
+}
+
+void TestLoginRequest::cookiesOfTheCheckReachTheLogin()
+{
+    HttpTestServer server;
+    server.setReply("/check", ScriptedReply::ok("", {"Set-Cookie: check_result=0:abcd; path=/"}));
+    server.setReply("/sec2login/", ScriptedReply::ok("", {"Set-Cookie: blogresult=0; path=/"}));
+    Text raw;
+    loginRequest(server.url("/check"), {.rawHeaders = &raw});
+    QVERIFY(raw.contains("check_result=0:abcd"));
+    Text method = "POST";
+    loginRequest(server.url("/sec2login/"), {.method = &method, .body = Text("u=x"), .rawHeaders = &raw});
+    QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("check_result=0:abcd"));
+    QVERIFY(raw.contains("Set-Cookie: blogresult=0; path=/\r\n"));
+}
+
+void TestLoginRequest::longHeaderBlockReachesTheCaller()
+{
+    HttpTestServer server;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 30; ++i)
+        lines.append("X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'f'));
+    lines.append("Set-Cookie: blogresult=0");
+    server.setDefaultReply(ScriptedReply::ok("body", lines));
+    Text raw;
+    loginRequest(server.url("/"), {.rawHeaders = &raw});
+    QVERIFY(raw.size() > 1024);
+    QVERIFY(raw.contains("Set-Cookie: blogresult=0\r\n"));
+}
+
+void TestLoginRequest::headerOutputIsOptional()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::ok("just the body", {"Set-Cookie: a=1"}));
+    QCOMPARE(loginRequest(server.url("/")), QByteArray("just the body"));
+    QCOMPARE(http::cookieStore().cookies().size(), 1);
+}
+
+void TestLoginRequest::unparsableUrlLeavesTheOutputAlone()
+{
+    Text raw = "before";
+    QVERIFY(loginRequest("http://", {.rawHeaders = &raw}).isEmpty());
+    QCOMPARE(raw, QByteArray("before"));
+}
+
+void TestLoginRequest::defaultTimeoutsAreEighteenSeconds()
+{
+    const LoginTimeouts defaults;
+    QCOMPARE(defaults.connectMs, 18000);
+    QCOMPARE(defaults.sendMs, 18000);
+    QCOMPARE(defaults.receiveMs, 18000);
+}
+
+void TestLoginRequest::silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::silence());
+    QTimer ticker;
+    int ticks = 0;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    Text raw = "before";
+    QElapsedTimer clock;
+    clock.start();
+    const Bytes body = loginRequest(server.url("/"), {.rawHeaders = &raw}, {.connectMs = 1000, .sendMs = 400, .receiveMs = 400});
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(body.isEmpty());
+    QVERIFY(raw.isEmpty());
+    QVERIFY2(elapsed >= 400 && elapsed < 2500, QByteArray::number(elapsed).constData());
+    QVERIFY2(ticks >= elapsed / 20 / 2, QByteArray::number(ticks).constData());
+}
+
+void TestLoginRequest::refusedConnectionGivesEmptyResults()
+{
+    Text raw = "before";
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/";
+    QVERIFY(loginRequest(url, {.rawHeaders = &raw}).isEmpty());
+    QVERIFY(raw.isEmpty());
+}
+
+QTEST_MAIN(TestLoginRequest)
+#include "test_loginrequest.moc"

@@ -1,0 +1,172 @@
+#include "http/cookiestore.h"
+#include "http/xmlhttprequest.h"
+#include "httptestserver.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zentrap;
+using namespace zentrap::test;
+
+namespace {
+
+QList<QByteArray> extraLines(const RecordedRequest& request)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : request.headerLines) {
+        const QByteArray name = line.left(line.indexOf(':')).toLower();
+        if (name != "host" && name != "user-agent" && name != "cookie")
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestXmlHttpRequest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { http::cookieStore().clear(); }
+
+    void requests_data();
+    void requests();
+    void bodyEndsAtItsFirstZeroByte();
+    void errorPagesAreReturnedLikeAnyOther();
+    void urlIsUsedAsGiven();
+    void sharedCookiesGoBothWays();
+    void windowThreadDispatchesNothingWhileItWaits();
+    void defaultTimeoutsComeFromTheSettings();
+    void silentServerEndsAtTheStallTimeout();
+    void timeLimitGivesEmptyTextAndTheLateResultGoesNowhere();
+};
+
+void TestXmlHttpRequest::requests_data()
+{
+    QTest::addColumn<QVariant>("method"); // invalid: omitted
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("sentBody");
+    const QList<QByteArray> getLines{"Accept: */*", "Content-Type: text/XML", "Accept-Language: zh-cn"};
+    QTest::newRow("URL alone") << QVariant() << QByteArray() << QByteArray("GET /d?id=1 HTTP/1.1") << getLines
+                               << QByteArray();
+    QTest::newRow("empty method") << QVariant(QByteArray()) << QByteArray("x") << QByteArray("GET /d?id=1 HTTP/1.1")
+                                  << getLines << QByteArray();
+    QTest::newRow("post in lower case")
+        << QVariant(QByteArray("post")) << QByteArray("a=\xD6\xD0") << QByteArray("POST /d?id=1 HTTP/1.1")
+        << QList<QByteArray>{"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Content-Length: 4",
+                             "Accept-Language: zh-cn"}
+        << QByteArray("a=\xD6\xD0");
+    QTest::newRow("post with empty body")
+        << QVariant(QByteArray("POST")) << QByteArray() << QByteArray("POST /d?id=1 HTTP/1.1")
+        << QList<QByteArray>{"Accept: */*", "Content-Type: application/x-www-form-urlencoded", "Content-Length: 0",
+                             "Accept-Language: zh-cn"}
+        << QByteArray();
+}
+
+void TestXmlHttpRequest::requests()
+{
+    QFETCH(QVariant, method);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, sentBody);
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::ok("detail page"));
+    XmlHttpOptions options;
+    if (method.isValid())
+        options.method = method.toByteArray();
+    options.body = body;
+    QCOMPARE(xmlHttpRequest(server.url("/d?id=1"), options), QByteArray("detail page"));
+    const RecordedRequest seen = server.lastRequest();
+    QCOMPARE(seen.requestLine, requestLine);
+    QCOMPARE(extraLines(seen), lines);
+    QCOMPARE(seen.body, sentBody);
+    QCOMPARE(seen.headerValues("User-Agent"), QList<QByteArray>{kXmlHttpAgentString});
+}
+
+void TestXmlHttpRequest::bodyEndsAtItsFirstZeroByte()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::ok(QByteArray("before\0after", 12)));
+    QCOMPARE(xmlHttpRequest(server.url()), QByteArray("before"));
+}
+
+void TestXmlHttpRequest::errorPagesAreReturnedLikeAnyOther()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::ok("not here", {}, "404 Not Found"));
+    QCOMPARE(xmlHttpRequest(server.url()), QByteArray("not here"));
+    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/";
+    QVERIFY(xmlHttpRequest(refused).isEmpty());
+}
+
+void TestXmlHttpRequest::urlIsUsedAsGiven()
+{
+    HttpTestServer server;
+    QVERIFY(xmlHttpRequest("127.0.0.1:" + QByteArray::number(server.port()) + "/x").isEmpty());
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestXmlHttpRequest::sharedCookiesGoBothWays()
+{
+    HttpTestServer server;
+    server.setReply("/set", ScriptedReply::ok("set", {"Set-Cookie: x=1"}));
+    xmlHttpRequest(server.url("/set"));
+    xmlHttpRequest(server.url("/next"));
+    QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("x=1"));
+}
+
+void TestXmlHttpRequest::windowThreadDispatchesNothingWhileItWaits()
+{
+    HttpTestServer server;
+    ScriptedReply slow = ScriptedReply::ok("slow detail");
+    slow.dribbleIntervalMs = 3;
+    server.setDefaultReply(slow);
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(xmlHttpRequest(server.url()), QByteArray("slow detail"));
+    QVERIFY(clock.elapsed() >= 100);
+    QVERIFY(!fired);
+    QTRY_VERIFY(fired);
+}
+
+void TestXmlHttpRequest::defaultTimeoutsComeFromTheSettings()
+{
+    const XmlHttpTimeouts defaults;
+    QCOMPARE(defaults.connectMs, settings::xmlHttpConnectTimeoutSeconds * 1000);
+    QCOMPARE(defaults.stallMs, settings::xmlHttpStallTimeoutSeconds * 1000);
+    QCOMPARE(settings::xmlHttpConnectTimeoutSeconds, 30);
+    QCOMPARE(settings::xmlHttpStallTimeoutSeconds, 60);
+}
+
+void TestXmlHttpRequest::silentServerEndsAtTheStallTimeout()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::silence());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(xmlHttpRequest(server.url(), {}, {.connectMs = 1000, .stallMs = 300}).isEmpty());
+    QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 2500, QByteArray::number(clock.elapsed()).constData());
+}
+
+void TestXmlHttpRequest::timeLimitGivesEmptyTextAndTheLateResultGoesNowhere()
+{
+    HttpTestServer server;
+    ScriptedReply late = ScriptedReply::ok("late result");
+    late.dribbleIntervalMs = 10;
+    server.setReply("/late", late);
+    server.setReply("/next", ScriptedReply::ok("next result"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(xmlHttpRequest(server.url("/late"), {.timeLimitMs = 150}).isEmpty());
+    QVERIFY2(clock.elapsed() < 600, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(xmlHttpRequest(server.url("/next")), QByteArray("next result"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, 3000);
+}
+
+QTEST_MAIN(TestXmlHttpRequest)
+#include "test_xmlhttprequest.moc"
