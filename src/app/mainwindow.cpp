@@ -165,6 +165,10 @@ void MainWindow::buildControls()
     编辑框4->hide();
     ZENTRAP_CONTROL(标签6, QLabel, client, 130, 234, 488, 18);
     标签6->setText(text("支持主流下载格式，拖拽Torrent文件，自动识别迅雷，flashget，QQ旋风 ，磁力地址等转换"));
+    // The line is measured for the narrower 宋体; one pixel less keeps it whole in its 488 pixels.
+    QFont hintFont = 标签6->font();
+    hintFont.setPixelSize(11);
+    标签6->setFont(hintFont);
 
     ZENTRAP_CONTROL(分组框1, QGroupBox, client, 3, 254, 741, 144);
     ZENTRAP_CONTROL(标签1, QLabel, 分组框1, 24, 13, 70, 24);
