@@ -265,7 +265,8 @@ bool UpdateWindow::runFtpDialogue()
     if (!requestRetrieval())
         return false;
 
-    waitForReply("150");
+    // A server whose data connection is already open says so with 125 instead of 150.
+    waitForReply("150", "125");
     logLine(gbk("开始下载文件"), true);
     return true;
 }
@@ -390,11 +391,11 @@ bool UpdateWindow::openArchive(bool keepContent)
     return false;
 }
 
-bool UpdateWindow::waitForReply(const Text& expectedCode)
+bool UpdateWindow::waitForReply(const Text& expectedCode, const Text& alsoAccepted)
 {
     const qint64 deadline = nowMs() + m_options.limits.replyTimeoutMs;
     for (;;) {
-        if (m_state.replyCode == expectedCode) {
+        if (m_state.replyCode == expectedCode || (!alsoAccepted.isEmpty() && m_state.replyCode == alsoAccepted)) {
             m_state.replyCode.clear();
             return true;
         }

@@ -73,7 +73,7 @@ private:
     bool loginLoop();
     bool dataConnectionLoop();
     bool requestRetrieval();
-    bool waitForReply(const Text& expectedCode);
+    bool waitForReply(const Text& expectedCode, const Text& alsoAccepted = {});
     bool connectControl();
     bool connectSocket(QTcpSocket* socket, const QString& host, quint16 port);
     void send(const Text& command);

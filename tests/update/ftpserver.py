@@ -11,6 +11,18 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+class Handler(FTPHandler):
+    # The update client probes REST before it switches to TYPE I; like vsftpd, take a restart
+    # offset in either type.
+    def ftp_REST(self, line):
+        saved = self._current_type
+        self._current_type = "i"
+        try:
+            return super().ftp_REST(line)
+        finally:
+            self._current_type = saved
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -23,12 +35,13 @@ def main():
     authorizer.add_anonymous(args.root, perm="elr")
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
 
-    handler = FTPHandler
+    handler = Handler
     handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0.2
     handler.passive_ports = None
     if args.rate > 0:
         dtp = ThrottledDTPHandler
-        dtp.read_limit = args.rate
+        dtp.write_limit = args.rate
         handler.dtp_handler = dtp
 
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace zentrap::test {
 
@@ -48,6 +51,42 @@ inline bool logHas(const update::UpdateWindow& window, const QString& line)
 
 inline QString client(const char* utf8) { return QStringLiteral("客户端：  ") + QString::fromUtf8(utf8); }
 inline QString server(const char* utf8) { return QStringLiteral("服务器：  ") + QString::fromUtf8(utf8); }
+
+// Presses Stop when a test has waited too long: a wait of the window runs nested inside the
+// test's own wait, which cannot time out before it.
+class Watchdog {
+public:
+    Watchdog(update::UpdateWindow& window, int milliseconds)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &window, [&window] { window.stopDownload(); });
+        m_timer.start(milliseconds);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Presses Stop once `condition` holds. Checked by a timer, so it also fires while the window
+// retries inside its own nested waits, where a test's wait cannot look.
+class StopWhen {
+public:
+    StopWhen(update::UpdateWindow& window, std::function<bool()> condition)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &window, [this, &window, condition] {
+            if (!condition())
+                return;
+            m_timer.stop();
+            fired = true;
+            window.stopDownload();
+        });
+        m_timer.start(10);
+    }
+    bool fired = false;
+
+private:
+    QTimer m_timer;
+};
 
 // Ends whatever the window still does and waits until no handler of it is on the stack, so
 // that it can be destroyed.
