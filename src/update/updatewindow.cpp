@@ -271,4 +271,10 @@ void UpdateWindow::done(int result)
     QDialog::done(result);
 }
 
+void runUpdateWindow(UpdateWindowOptions options)
+{
+    UpdateWindow window(std::move(options));
+    window.exec();
+}
+
 } // namespace zentrap::update

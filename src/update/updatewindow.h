@@ -144,4 +144,7 @@ public:
     QTcpServer* 下载接口2 = nullptr;
 };
 
+// Shows the update window modally, without an owner; returns when it has been closed.
+void runUpdateWindow(UpdateWindowOptions options = {});
+
 } // namespace zentrap::update

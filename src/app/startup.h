@@ -1,0 +1,38 @@
+#pragma once
+// Start-up and shutdown of the program: the process-wide objects, the update decision, the main
+// window's created and closing handlers, and the message loop.
+
+#include "app/startupservices.h"
+#include "http/text.h"
+
+#include <QString>
+
+namespace zentrap::app {
+
+class MainWindow;
+
+enum class StartupPath { Normal, Update };
+
+// True when the published version text is newer than the local one: a byte-wise comparison
+// of unsigned bytes, a proper prefix being the smaller, no numeric reading ("10" > "1" > "0.9").
+bool isNewerVersion(const Text& published, const Text& local);
+
+// Runs while the main window exists but has not been shown. On the update path it has shown the
+// update window (modally) and nothing else happens; on the normal path the skin is attached,
+// the drop target is registered and switched on, and the hint of 编辑框2 is selected.
+StartupPath onMainWindowCreated(MainWindow& window, const StartupServices& services);
+
+// Runs on every close of the main window: opens the resource-pack page, then the blog post.
+void onMainWindowDestroying();
+
+// Opens the address in the default browser; nothing is reported.
+void openPage(const QString& url);
+
+// The whole program run inside an existing QApplication: process-wide objects, exit routine,
+// skin library, main window, message loop. Returns the process exit code (always 0).
+int runProgram(const StartupServices& services);
+
+// Entry point: creates the application object and runs the program with the real services.
+int run(int& argc, char** argv);
+
+} // namespace zentrap::app

@@ -1,0 +1,34 @@
+#pragma once
+// The pieces of start-up that other subsystems provide: the update check and update window,
+// and the skin. Start-up calls them through these hooks, so tests can give any answer and a
+// subsystem plugs in by assigning its function in productionStartupServices()
+// (startupservices.cpp), the one place where the real functions are named.
+//
+// Order in which start-up calls them:
+//   writeSkinLibrary      before the main window is loaded
+//   checkForUpdate        while the main window is being created, before it is shown
+//   runUpdateWindow       only when the published version is newer; the program then ends
+//   attachSkin            otherwise, before the main window is shown
+
+#include "http/text.h"
+
+#include <functional>
+
+namespace zentrap::app {
+
+struct StartupServices {
+    // The published version text; empty when the check found none. Blocks until it is known.
+    std::function<Text()> checkForUpdate = [] { return Text(); };
+    // Shows the update window modally; returns when it has been closed.
+    std::function<void()> runUpdateWindow = [] {};
+    // Writes the skinning library where the skin needs it, unless it is already there.
+    std::function<void()> writeSkinLibrary = [] {};
+    // Applies the embedded skin to the program's windows.
+    std::function<void()> attachSkin = [] {};
+};
+
+// The services the program runs with. The process-wide objects exist when the hooks run, so a
+// hook may use them (e.g. the update check decodes through processObjects().codec).
+StartupServices productionStartupServices();
+
+} // namespace zentrap::app

@@ -1,0 +1,175 @@
+#include "app/mainwindow.h"
+#include "app/processobjects.h"
+#include "app/startup.h"
+#include "platform/droptarget.h"
+#include "recordingdesktop.h"
+
+#include <zentrap/settings.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zentrap;
+using app::MainWindow;
+using app::StartupServices;
+
+namespace {
+
+MainWindow* mainWindowAlive()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+// What the program looked like at a moment of the run.
+struct Observed {
+    bool windowExists = false;
+    bool windowVisible = false;
+    bool dropTargetOn = false;
+    QString publishedBox;
+    QString magnetBoxSelection;
+};
+
+Observed observe()
+{
+    Observed seen;
+    if (MainWindow* window = mainWindowAlive()) {
+        seen.windowExists = true;
+        seen.windowVisible = window->isVisible();
+        seen.dropTargetOn = window->拖放对象1->isEnabled() && window->拖放对象1->registeredWindow() == window && window->acceptDrops();
+        seen.publishedBox = window->编辑框3->text();
+        seen.magnetBoxSelection = window->编辑框2->selectedText();
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void versionComparisonIsByteWise_data()
+    {
+        QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("empty") << QByteArray() << QByteArray("1") << false;
+        QTest::newRow("same") << QByteArray("1") << QByteArray("1") << false;
+        QTest::newRow("0.9") << QByteArray("0.9") << QByteArray("1") << false;
+        QTest::newRow("2") << QByteArray("2") << QByteArray("1") << true;
+        QTest::newRow("1.0 longer") << QByteArray("1.0") << QByteArray("1") << true;
+        QTest::newRow("10") << QByteArray("10") << QByteArray("1") << true;
+        QTest::newRow("A") << QByteArray("A") << QByteArray("1") << true;
+        QTest::newRow("9 against 10") << QByteArray("9") << QByteArray("10") << true;
+        QTest::newRow("high byte is unsigned") << QByteArray("\xB0\xE6") << QByteArray("1") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << false;
+        QTest::newRow("anything against empty") << QByteArray("0") << QByteArray() << true;
+    }
+    void versionComparisonIsByteWise()
+    {
+        QFETCH(QByteArray, published);
+        QFETCH(QByteArray, local);
+        QFETCH(bool, newer);
+        QCOMPARE(app::isNewerVersion(published, local), newer);
+    }
+
+    void publishedVersionDecidesThePath_data()
+    {
+        QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("1") << QByteArray("1") << false;
+        QTest::newRow("0.9") << QByteArray("0.9") << false;
+        QTest::newRow("2") << QByteArray("2") << true;
+        QTest::newRow("1.0") << QByteArray("1.0") << true;
+        QTest::newRow("10") << QByteArray("10") << true;
+        QTest::newRow("A") << QByteArray("A") << true;
+    }
+    void publishedVersionDecidesThePath()
+    {
+        QFETCH(QByteArray, published);
+        QFETCH(bool, update);
+        test::RecordingDesktop desktop;
+
+        QStringList calls;
+        Observed whileChecking, whileUpdating, afterStart;
+        StartupServices services;
+        services.writeSkinLibrary = [&] { calls << (mainWindowAlive() ? QStringLiteral("late") : QStringLiteral("writeSkinLibrary")); };
+        bool codecExisted = false;
+        services.checkForUpdate = [&] {
+            calls << QStringLiteral("checkForUpdate");
+            codecExisted = app::processObjects().codec != nullptr;
+            whileChecking = observe();
+            return published;
+        };
+        services.runUpdateWindow = [&] {
+            calls << QStringLiteral("runUpdateWindow");
+            whileUpdating = observe();
+        };
+        services.attachSkin = [&] { calls << QStringLiteral("attachSkin"); };
+
+        // On the normal path the loop runs until the user closes the main window.
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            afterStart = observe();
+            if (MainWindow* window = mainWindowAlive())
+                window->close();
+            else
+                QCoreApplication::exit(1);
+        });
+        closer.start(0);
+
+        QCOMPARE(app::runProgram(services), 0);
+        closer.stop();
+
+        QVERIFY(codecExisted);
+        QVERIFY(whileChecking.windowExists);
+        QVERIFY(!whileChecking.windowVisible);
+        if (update) {
+            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("checkForUpdate"), QStringLiteral("runUpdateWindow")}));
+            QVERIFY(!whileUpdating.windowVisible);
+            QVERIFY(!whileUpdating.dropTargetOn);
+            QCOMPARE(whileUpdating.publishedBox, QString::fromLatin1(published));
+            QVERIFY(desktop.openedUrls.isEmpty()); // the main window was never shown, so never closed
+        } else {
+            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("checkForUpdate"), QStringLiteral("attachSkin")}));
+            QVERIFY(afterStart.windowVisible);
+            QVERIFY(afterStart.dropTargetOn);
+            QCOMPARE(afterStart.publishedBox, QString::fromLatin1(published));
+            QCOMPARE(afterStart.magnetBoxSelection, QStringLiteral("鼠标拖拽Torrent文件到本窗体"));
+            QCOMPARE(desktop.openedUrls, (QStringList{QString::fromUtf8(settings::resourcePackPage), QString::fromUtf8(settings::blogPostPage)}));
+        }
+        QVERIFY(!mainWindowAlive());
+    }
+
+    void defaultServicesStartNormally()
+    {
+        test::RecordingDesktop desktop;
+        MainWindow window;
+        QCOMPARE(app::onMainWindowCreated(window, StartupServices{}), app::StartupPath::Normal);
+        QVERIFY(window.编辑框3->text().isEmpty());
+        QCOMPARE(window.编辑框2->selectedText(), MainWindow::magnetBoxHint());
+        QVERIFY(window.拖放对象1->isEnabled());
+        QVERIFY(window.编辑框3->isHidden());
+        QVERIFY(window.编辑框4->isHidden());
+    }
+
+    void processObjectsAreReleasedByExitCleanup()
+    {
+        app::createProcessObjects();
+        QVERIFY(app::processObjects().codec);
+        app::exitCleanup();
+        QVERIFY(!app::processObjects().codec);
+        app::exitCleanup(); // a second run finds nothing left to release
+        QVERIFY(!app::processObjects().codec);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

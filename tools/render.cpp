@@ -1,0 +1,43 @@
+// Draws the main window as it looks right after start, and the about window, into PNG files so
+// that anyone can look at the layout without running the program on a display.
+
+#include "app/aboutwindow.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTextStream>
+
+namespace {
+
+bool save(QWidget& window, const QDir& directory, const QString& fileName)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    const QString path = directory.filePath(fileName);
+    const bool saved = window.grab().save(path, "PNG");
+    QTextStream(saved ? stdout : stderr) << (saved ? "wrote " : "cannot write ") << path << Qt::endl;
+    window.hide();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QDir directory(arguments.size() > 1 ? arguments[1] : QStringLiteral("screenshots"));
+    if (!QDir().mkpath(directory.path()))
+        return 1;
+
+    zentrap::app::MainWindow mainWindow;
+    zentrap::app::onMainWindowCreated(mainWindow, zentrap::app::StartupServices{});
+    zentrap::app::AboutWindow about;
+    const bool ok = save(mainWindow, directory, QStringLiteral("main.png")) && save(about, directory, QStringLiteral("about.png"));
+    return ok ? 0 : 1;
+}
