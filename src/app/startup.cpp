@@ -15,18 +15,6 @@
 
 namespace zentrap::app {
 
-bool isNewerVersion(const Text& published, const Text& local)
-{
-    const qsizetype common = std::min(published.size(), local.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const auto p = static_cast<unsigned char>(published[i]);
-        const auto l = static_cast<unsigned char>(local[i]);
-        if (p != l)
-            return p > l;
-    }
-    return published.size() > local.size();
-}
-
 StartupPath onMainWindowCreated(MainWindow& window, const StartupServices& services)
 {
     const Text published = services.checkForUpdate();

@@ -4,6 +4,7 @@
 
 #include "app/startupservices.h"
 #include "http/text.h"
+#include "update/versioncheck.h"
 
 #include <QString>
 
@@ -13,9 +14,9 @@ class MainWindow;
 
 enum class StartupPath { Normal, Update };
 
-// True when the published version text is newer than the local one: a byte-wise comparison
-// of unsigned bytes, a proper prefix being the smaller, no numeric reading ("10" > "1" > "0.9").
-bool isNewerVersion(const Text& published, const Text& local);
+// The start-up decision compares version texts byte by byte, with no numeric reading
+// ("10" > "1" > "0.9").
+using update::isNewerVersion;
 
 // Runs while the main window exists but has not been shown. On the update path it has shown the
 // update window (modally) and nothing else happens; on the normal path the skin is attached,

@@ -1,0 +1,31 @@
+#pragma once
+// The one record of the update download, shared by the dialogue, the data reception and the
+// progress display.
+
+#include "http/text.h"
+
+#include <QtGlobal>
+
+namespace zentrap::update {
+
+struct DownloadState {
+    Text url;             // trimmed text of the address box
+    Text host;            // host part, without credentials or port
+    quint16 port = 21;    // control port: from the address, 21 when it names none
+    Text remotePath;      // always starts with "/"
+    Text userName;
+    Text password;
+    QString localPath;    // program directory + "/Zentrap.rar"
+    bool resumeRequested = false;
+    qint64 localSize = 0; // size of the local file when a resuming attempt starts
+    bool running = false;
+    qint64 startTick = 0; // monotonic milliseconds of the last connect of startDownload
+    Text replyCode;       // first three characters of the latest reply; emptied when a wait consumes it
+    Text replyText;       // the latest reply
+    qint64 remoteSize = 0;
+    qint64 received = 0;  // bytes held in the local file
+    Text activeClient;    // address of the accepted active-mode data client
+    qint64 lastReceived = 0;
+};
+
+} // namespace zentrap::update

@@ -1,0 +1,90 @@
+#include "update/ftpaddress.h"
+
+#include <QList>
+
+namespace zentrap::update {
+namespace {
+
+std::optional<int> byteField(const Text& field)
+{
+    const Text digits = field.trimmed();
+    if (digits.isEmpty() || digits.size() > 3)
+        return std::nullopt;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    const int value = digits.toInt();
+    if (value > 255)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<FtpAddress> parseFtpAddress(const Text& url)
+{
+    static const Text scheme = "ftp://";
+    const qsizetype schemeAt = url.toLower().indexOf(scheme);
+    if (schemeAt < 0)
+        return std::nullopt;
+    const qsizetype hostAt = schemeAt + scheme.size();
+    const qsizetype slashAt = url.indexOf('/', hostAt);
+    if (slashAt < 0)
+        return std::nullopt;
+
+    FtpAddress address;
+    Text host = url.mid(hostAt, slashAt - hostAt);
+    address.remotePath = "/" + url.mid(slashAt + 1);
+
+    const qsizetype atAt = host.indexOf('@');
+    if (atAt >= 0) {
+        const Text credentials = host.left(atAt);
+        host = host.mid(atAt + 1);
+        const qsizetype colonAt = credentials.indexOf(':');
+        if (colonAt < 0)
+            return std::nullopt;
+        address.hasCredentials = true;
+        address.userName = credentials.left(colonAt);
+        address.password = credentials.mid(colonAt + 1);
+    }
+
+    const qsizetype portAt = host.lastIndexOf(':');
+    if (portAt >= 0) {
+        bool ok = false;
+        const uint port = host.mid(portAt + 1).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return std::nullopt;
+        address.port = static_cast<quint16>(port);
+        host = host.left(portAt);
+    }
+    address.host = host;
+    return address;
+}
+
+PassiveReply parsePassiveReply(const Text& replyText)
+{
+    PassiveReply reply;
+    const qsizetype open = replyText.indexOf('(');
+    if (open < 0)
+        return reply;
+    const qsizetype close = replyText.indexOf(')', open + 1);
+    if (close < 0)
+        return reply;
+    const QList<Text> fields = replyText.mid(open + 1, close - open - 1).split(',');
+    if (fields.size() != 6)
+        return reply;
+    int numbers[6];
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<int> value = byteField(fields[i]);
+        if (!value)
+            return reply;
+        numbers[i] = *value;
+    }
+    reply.address = Text::number(numbers[0]) + '.' + Text::number(numbers[1]) + '.' + Text::number(numbers[2]) + '.'
+                    + Text::number(numbers[3]);
+    reply.port = static_cast<quint16>(numbers[4] * 256 + numbers[5]);
+    reply.usable = true;
+    return reply;
+}
+
+} // namespace zentrap::update

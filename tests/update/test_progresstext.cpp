@@ -1,0 +1,166 @@
+#include "update/ftpaddress.h"
+#include "update/progresstext.h"
+
+#include <QTest>
+
+using namespace zentrap;
+using namespace zentrap::update;
+
+class TestProgressText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void duration_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("0") << qint64(0) << QByteArray("00:00:00");
+        QTest::newRow("59") << qint64(59) << QByteArray("00:00:59");
+        QTest::newRow("3600") << qint64(3600) << QByteArray("01:00:00");
+        QTest::newRow("3725") << qint64(3725) << QByteArray("01:02:05");
+        QTest::newRow("45000") << qint64(45000) << QByteArray("12:30:00");
+        QTest::newRow("360000") << qint64(360000) << QByteArray("100:00:00");
+        QTest::newRow("negative") << qint64(-5) << QByteArray("00:00:00");
+    }
+
+    void duration()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QByteArray, text);
+        QCOMPARE(formatDuration(seconds), text);
+    }
+
+    void speed_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("none") << qint64(0) << QByteArray("0k/s");
+        QTest::newRow("3072") << qint64(3072) << QByteArray("3k/s");
+        QTest::newRow("1536") << qint64(1536) << QByteArray("1.5k/s");
+        QTest::newRow("12800") << qint64(12800) << QByteArray("12.5k/s");
+        QTest::newRow("rounds up to whole") << qint64(1000) << QByteArray("1k/s");
+        QTest::newRow("rounds to one place") << qint64(1100) << QByteArray("1.1k/s");
+        QTest::newRow("over 2 GiB per tick") << qint64(3) * 1024 * 1024 * 1024 << QByteArray("3145728k/s");
+        QTest::newRow("negative") << qint64(-4096) << QByteArray("0k/s");
+    }
+
+    void speed()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QByteArray, text);
+        QCOMPARE(speedText(bytes), text);
+    }
+
+    void percent_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("half") << qint64(512000) << qint64(1024000) << 50;
+        QTest::newRow("truncated") << qint64(999) << qint64(1000) << 99;
+        QTest::newRow("all") << qint64(1000) << qint64(1000) << 100;
+        QTest::newRow("nothing") << qint64(0) << qint64(1000) << 0;
+        QTest::newRow("unknown total") << qint64(10) << qint64(0) << 0;
+        QTest::newRow("beyond the total") << qint64(2000) << qint64(1000) << 100;
+        QTest::newRow("past 2 GiB") << qint64(3) * 1024 * 1024 * 1024 << qint64(6) * 1024 * 1024 * 1024 << 50;
+    }
+
+    void percent()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(int, percent);
+        QCOMPARE(percentage(received, total), percent);
+    }
+
+    void passiveReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("example") << QByteArray("227 Entering Passive Mode (10,0,0,5,19,137)\r\n") << true
+                                 << QByteArray("10.0.0.5") << 5001;
+        QTest::newRow("highest") << QByteArray("227 (255,255,255,255,255,255)") << true
+                                 << QByteArray("255.255.255.255") << 65535;
+        QTest::newRow("five fields") << QByteArray("227 (10,0,0,5,19)") << false << QByteArray() << 0;
+        QTest::newRow("seven fields") << QByteArray("227 (10,0,0,5,19,137,1)") << false << QByteArray() << 0;
+        QTest::newRow("no parenthesis") << QByteArray("227 10,0,0,5,19,137") << false << QByteArray() << 0;
+        QTest::newRow("unclosed") << QByteArray("227 (10,0,0,5,19,137") << false << QByteArray() << 0;
+        QTest::newRow("port field over 255") << QByteArray("227 (127,0,0,1,300,5)") << false << QByteArray() << 0;
+        QTest::newRow("address field over 255") << QByteArray("227 (127,0,0,256,3,5)") << false << QByteArray() << 0;
+        QTest::newRow("negative field") << QByteArray("227 (127,0,0,1,-1,5)") << false << QByteArray() << 0;
+        QTest::newRow("non-numeric field") << QByteArray("227 (127,0,x,1,3,5)") << false << QByteArray() << 0;
+        QTest::newRow("empty field") << QByteArray("227 (127,0,,1,3,5)") << false << QByteArray() << 0;
+        QTest::newRow("huge field") << QByteArray("227 (127,0,0,1,99999999999999999999,5)") << false << QByteArray()
+                                    << 0;
+    }
+
+    void passiveReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, usable);
+        QFETCH(QByteArray, address);
+        QFETCH(int, port);
+        const PassiveReply parsed = parsePassiveReply(reply);
+        QCOMPARE(parsed.usable, usable);
+        if (usable) {
+            QCOMPARE(parsed.address, address);
+            QCOMPARE(int(parsed.port), port);
+        }
+    }
+
+    void address_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("plain") << QByteArray("ftp://h.example/Zentrap.rar") << true << QByteArray("h.example") << 21
+                               << QByteArray("/Zentrap.rar") << false << QByteArray() << QByteArray();
+        QTest::newRow("scheme in capitals") << QByteArray("FTP://h/a/b.rar") << true << QByteArray("h") << 21
+                                            << QByteArray("/a/b.rar") << false << QByteArray() << QByteArray();
+        QTest::newRow("port") << QByteArray("ftp://host:2121/Zentrap.rar") << true << QByteArray("host") << 2121
+                              << QByteArray("/Zentrap.rar") << false << QByteArray() << QByteArray();
+        QTest::newRow("credentials") << QByteArray("ftp://me:pw@host/dir/x.rar") << true << QByteArray("host") << 21
+                                     << QByteArray("/dir/x.rar") << true << QByteArray("me") << QByteArray("pw");
+        QTest::newRow("credentials and port") << QByteArray("ftp://me:p:w@host:990/x") << true << QByteArray("host")
+                                              << 990 << QByteArray("/x") << true << QByteArray("me")
+                                              << QByteArray("p:w");
+        QTest::newRow("user without colon") << QByteArray("ftp://me@host/x") << false << QByteArray() << 0
+                                            << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("no scheme") << QByteArray("http://host/x") << false << QByteArray() << 0 << QByteArray()
+                                   << false << QByteArray() << QByteArray();
+        QTest::newRow("no slash after host") << QByteArray("ftp://host") << false << QByteArray() << 0 << QByteArray()
+                                             << false << QByteArray() << QByteArray();
+        QTest::newRow("port zero") << QByteArray("ftp://host:0/x") << false << QByteArray() << 0 << QByteArray()
+                                   << false << QByteArray() << QByteArray();
+        QTest::newRow("port too large") << QByteArray("ftp://host:70000/x") << false << QByteArray() << 0
+                                        << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("port not a number") << QByteArray("ftp://host:ab/x") << false << QByteArray() << 0
+                                           << QByteArray() << false << QByteArray() << QByteArray();
+    }
+
+    void address()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(bool, valid);
+        const std::optional<FtpAddress> parsed = parseFtpAddress(url);
+        QCOMPARE(parsed.has_value(), valid);
+        if (!valid)
+            return;
+        QTEST(parsed->host, "host");
+        QTEST(int(parsed->port), "port");
+        QTEST(parsed->remotePath, "path");
+        QTEST(parsed->hasCredentials, "credentials");
+        QTEST(parsed->userName, "user");
+        QTEST(parsed->password, "password");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgressText)
+#include "test_progresstext.moc"

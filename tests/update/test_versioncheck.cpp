@@ -1,0 +1,135 @@
+#include "codec/linkschemes.h"
+#include "pythonservers.h"
+#include "update/versioncheck.h"
+
+#include <zentrap/settings.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace zentrap;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An update page as the publisher writes it: a first line, then ten arbitrary bytes and the
+// Base64 version block in front of a "<p " tag.
+QByteArray pageWithBlock(const Text& block)
+{
+    return "<html><head><title>update</title></head>\r\n" + encodeThunder(block) + "<p align=center>x</p>\r\n";
+}
+
+} // namespace
+
+class TestVersionCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_pages.isRunning(), "http.server did not start");
+    }
+
+    void publishedVersion_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("version 2") << pageWithBlock(gbk("账号：2\r\n")) << QByteArray("2");
+        QTest::newRow("other lines ignored") << pageWithBlock(gbk("说明：新版\r\n账号：1.5\r\n密码：x\r\n")) << QByteArray("1.5");
+        QTest::newRow("end mark cuts the rest") << pageWithBlock(gbk("账号：3\r\n</test>账号：9")) << QByteArray("3");
+        QTest::newRow("end mark first") << pageWithBlock(gbk("</test>账号：9")) << QByteArray();
+        QTest::newRow("last line without line end") << pageWithBlock(gbk("账号：2")) << QByteArray("2");
+        QTest::newRow("no version line") << pageWithBlock(gbk("说明：无\r\n")) << QByteArray();
+        QTest::newRow("no <p after the line break")
+            << QByteArray("<html>\r\n" + encodeThunder(gbk("账号：2\r\n")) + "<div>") << QByteArray();
+        QTest::newRow("<p only before the line break")
+            << QByteArray("<p x>\r\n" + encodeThunder(gbk("账号：2\r\n"))) << QByteArray();
+        QTest::newRow("no line break") << QByteArray(encodeThunder(gbk("账号：2\r\n")) + "<p >") << QByteArray();
+        QTest::newRow("block without ZZ")
+            << QByteArray("a\r\nthunder://" + gbk("AA账号：2\r\n").toBase64() + "<p >") << QByteArray();
+        QTest::newRow("zero byte before the block") << QByteArray("a\0b", 3) + pageWithBlock(gbk("账号：2\r\n"))
+                                                    << QByteArray();
+        QTest::newRow("empty page") << QByteArray() << QByteArray();
+    }
+
+    void publishedVersion()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, version);
+        QCOMPARE(update::publishedVersionFromPage(textOf(page)), version);
+        m_pages.setPage(QStringLiteral("/p2pUpdate.htm"), page);
+        QCOMPARE(update::checkForUpdate(m_pages.address(QStringLiteral("/p2pUpdate.htm")), 5s), version);
+    }
+
+    void missingPageGivesNothing()
+    {
+        QCOMPARE(update::checkForUpdate(m_pages.address(QStringLiteral("/nothing-here.htm")), 5s), QByteArray());
+    }
+
+    void unreachableHostGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QByteArray port = QByteArray::number(closed.serverPort());
+        closed.close();
+        QTest::newRow("refused") << QByteArray("http://127.0.0.1:" + port + "/p2pUpdate.htm");
+        QTest::newRow("unresolvable") << QByteArray("http://update.invalid/p2pUpdate.htm");
+    }
+
+    void unreachableHostGivesNothing()
+    {
+        QFETCH(QByteArray, address);
+        QCOMPARE(update::checkForUpdate(address, 5s), QByteArray());
+    }
+
+    void silentHostIsGivenUpAfterTheTimeLimit()
+    {
+        // Connections land in the listen backlog and are never answered.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/p2pUpdate.htm";
+        QCOMPARE(update::checkForUpdate(address, 300ms), QByteArray());
+        QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
+    }
+
+    void shippedSettings()
+    {
+        QCOMPARE(update::updateCheckTimeLimit(), std::chrono::milliseconds(settings::updateCheckTimeoutSeconds * 1000));
+        QCOMPARE(settings::updateCheckTimeoutSeconds, 5);
+        QCOMPARE(update::updatePageAddress(), QByteArray("http://") + settings::updateHost + "/p2pUpdate.htm");
+    }
+
+    void versionComparison_data()
+    {
+        QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("2 > 1") << QByteArray("2") << QByteArray("1") << true;
+        QTest::newRow("1.0 > 1") << QByteArray("1.0") << QByteArray("1") << true;
+        QTest::newRow("10 > 1") << QByteArray("10") << QByteArray("1") << true;
+        QTest::newRow("A > 1") << QByteArray("A") << QByteArray("1") << true;
+        QTest::newRow("1 = 1") << QByteArray("1") << QByteArray("1") << false;
+        QTest::newRow("0.9 < 1") << QByteArray("0.9") << QByteArray("1") << false;
+        QTest::newRow("empty < 1") << QByteArray() << QByteArray("1") << false;
+        QTest::newRow("10 < 9") << QByteArray("10") << QByteArray("9") << false;
+        QTest::newRow("high byte is large") << gbk("账") << QByteArray("9") << true;
+    }
+
+    void versionComparison()
+    {
+        QFETCH(QByteArray, published);
+        QFETCH(QByteArray, local);
+        QFETCH(bool, newer);
+        QCOMPARE(update::isNewerVersion(published, local), newer);
+    }
+
+private:
+    test::PageServer m_pages;
+};
+
+QTEST_GUILESS_MAIN(TestVersionCheck)
+#include "test_versioncheck.moc"
