@@ -228,6 +228,14 @@ bool UpdateWindow::runFtpDialogue()
     if (!loginLoop())
         return false;
 
+    // Servers refuse a restart offset while the type is still ASCII, so the resume probe
+    // only means something once the connection is binary.
+    send("TYPE I\r\n");
+    if (!waitForReply("200"))
+        return false;
+    send("REST 100\r\n");
+    logLine("REST 100", false);
+
     if (!waitForReply("350"))
         return false;
     send("REST 0\r\n");
@@ -276,9 +284,8 @@ bool UpdateWindow::loginLoop()
     const qint64 deadline = nowMs() + m_options.limits.replyTimeoutMs;
     while (m_state.running) {
         if (m_state.replyCode == "230") {
-            send("REST 100\r\n");
+            m_state.replyCode.clear();
             logLine(gbk("登陆成功"), false);
-            logLine("REST 100", false);
             return true;
         }
         if (m_state.replyCode == "331") {

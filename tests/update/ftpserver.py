@@ -11,18 +11,6 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
-class Handler(FTPHandler):
-    # The update client probes REST before it switches to TYPE I; like vsftpd, take a restart
-    # offset in either type.
-    def ftp_REST(self, line):
-        saved = self._current_type
-        self._current_type = "i"
-        try:
-            return super().ftp_REST(line)
-        finally:
-            self._current_type = saved
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -35,7 +23,7 @@ def main():
     authorizer.add_anonymous(args.root, perm="elr")
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
 
-    handler = Handler
+    handler = FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.2
     handler.passive_ports = None

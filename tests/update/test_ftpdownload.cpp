@@ -92,6 +92,7 @@ private slots:
               test::client("请求下载/Zentrap.rar"), test::server("开始下载文件"), test::client("与站点断开连接")})
             QVERIFY2(log.contains(line), qPrintable(line));
         QVERIFY(log.indexOf(test::client("用户名 anonymous")) < log.indexOf(test::client("请求下载/Zentrap.rar")));
+        QVERIFY(!log.contains(test::server("有错误发生！")));
         QVERIFY(desktop.messages.isEmpty());
     }
 

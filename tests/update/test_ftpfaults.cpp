@@ -135,6 +135,27 @@ private slots:
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
+    void restartRefusedInAsciiTypeIsProbedInBinary()
+    {
+        m_server->restartNeedsBinaryType = true;
+        auto window = openWindow();
+        test::Watchdog watchdog(*window, 20000);
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return window->result() == QDialog::Accepted && !window->isBusy(); }, 25000));
+        QCOMPARE(m_server->connections, 1);
+        const QList<QByteArray> expected{"USER anonymous", "PASS guestly", "TYPE I", "REST 100", "REST 0",
+                                         "TYPE I", "SIZE /Zentrap.rar", "PASV", "RETR /Zentrap.rar"};
+        QCOMPARE(m_server->commands, expected);
+        const QStringList log = test::logOf(*window);
+        QVERIFY(!log.contains(server("有错误发生！")));
+        // The switch to binary adds nothing to the log the user reads.
+        const qsizetype loggedIn = log.indexOf(client("登陆成功"));
+        QVERIFY(loggedIn >= 0);
+        QCOMPARE(log.mid(loggedIn, 5), (QStringList{client("登陆成功"), client("REST 100"), server("该站点支持断点续传"),
+                                                    client("REST 0"), client("传输类型设为二进制数据")}));
+        QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
+    }
+
     void earlyDropIsIncompleteAndContinueResumes()
     {
         m_server->cutDataAfter = 1000;
@@ -181,7 +202,10 @@ private slots:
         QCOMPARE(test::logOf(*window).last(), client("断开连接"));
         QVERIFY(!window->state().running);
         QCOMPARE(m_server->connections, 2);
-        QVERIFY(!m_server->commands.contains("TYPE I") || m_server->commands.count("TYPE I") == 1);
+        // The resuming attempt ends at the probe: no size, data connection or retrieval follows.
+        const QList<QByteArray> afterProbe = m_server->commands.mid(m_server->commands.lastIndexOf("REST 100") + 1);
+        QVERIFY2(afterProbe.isEmpty() || afterProbe == QList<QByteArray>{"REST 0"},
+                 m_server->commands.join(" | ").constData());
         QCOMPARE(localFile(), m_archive.left(1000));
     }
 
@@ -336,18 +360,27 @@ private slots:
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
+    void pauseInTheMiddleOfTheDialogueEndsIt_data()
+    {
+        QTest::addColumn<int>("unansweredType");
+        QTest::newRow("switch to binary after login") << 1;
+        QTest::newRow("type before the size") << 2;
+    }
+
     void pauseInTheMiddleOfTheDialogueEndsIt()
     {
-        // TYPE I is never answered; Pause comes while the client waits for it.
-        m_server->script = [](const QByteArray& verb, const QByteArray&) -> std::optional<QByteArray> {
-            if (verb == "TYPE")
+        // One TYPE I is never answered; Pause comes while the client waits for it.
+        QFETCH(int, unansweredType);
+        int types = 0;
+        m_server->script = [&](const QByteArray& verb, const QByteArray&) -> std::optional<QByteArray> {
+            if (verb == "TYPE" && ++types == unansweredType)
                 return QByteArray();
             return std::nullopt;
         };
         auto window = openWindow(test::shortLimits(10000, 50));
         QTimer presser;
         connect(&presser, &QTimer::timeout, window.get(), [&] {
-            if (m_server->commands.contains("TYPE I")) {
+            if (m_server->commands.count("TYPE I") == unansweredType) {
                 presser.stop();
                 window->按钮3->click();
             }
@@ -357,6 +390,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !presser.isActive() && !window->isBusy(); }, 15000));
         QTest::qWait(200);
         QCOMPARE(m_server->commands.last(), QByteArray("TYPE I"));
+        QCOMPARE(m_server->commands.count("TYPE I"), unansweredType);
         QVERIFY(!QFileInfo::exists(localPath()));
         QCOMPARE(test::logOf(*window).last(), client("文件下载暂停在0bytes"));
         QCOMPARE(m_server->connections, 1);

@@ -29,6 +29,7 @@ void ScriptedFtpServer::onControlConnection()
         m_session = session;
         m_pending.clear();
         m_restartAt = 0;
+        m_binaryType = false;
         m_activeMode = false;
         m_retrieving = false;
         connect(session, &QTcpSocket::readyRead, this, &ScriptedFtpServer::onCommandData);
@@ -94,9 +95,14 @@ void ScriptedFtpServer::handle(const QByteArray& line)
     } else if (verb == "PASS") {
         reply("230 Logged in\r\n");
     } else if (verb == "REST") {
+        if (restartNeedsBinaryType && !m_binaryType) {
+            reply("501 Resuming transfers not allowed in ASCII mode.\r\n");
+            return;
+        }
         m_restartAt = argument.toLongLong();
         reply("350 Restarting at " + argument + "\r\n");
     } else if (verb == "TYPE") {
+        m_binaryType = argument.toUpper() == "I";
         reply("200 Type set\r\n");
     } else if (verb == "SIZE") {
         reply("213 " + QByteArray::number(file.size()) + "\r\n");

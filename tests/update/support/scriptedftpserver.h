@@ -40,6 +40,8 @@ public:
     QByteArray foreignData;
     // Each reply goes out in two TCP segments 30 ms apart.
     bool splitReplies = false;
+    // Like pyftpdlib, refuse REST with 501 until TYPE I has switched the session to binary.
+    bool restartNeedsBinaryType = false;
 
     QList<QByteArray> commands; // every command line received, without CR LF
     int connections = 0;
@@ -58,6 +60,7 @@ private:
     QPointer<QTcpSocket> m_session;
     QByteArray m_pending;
     qint64 m_restartAt = 0;
+    bool m_binaryType = false;
     bool m_activeMode = false;
     QHostAddress m_activeAddress;
     quint16 m_activePort = 0;
