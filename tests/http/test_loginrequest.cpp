@@ -19,13 +19,7 @@ const QByteArray kLoginAccept =
 
 QList<QByteArray> extraLines(const RecordedRequest& request)
 {
-    QList<QByteArray> lines;
-    for (const QByteArray& line : request.headerLines) {
-        const QByteArray name = line.left(line.indexOf(':')).toLower();
-        if (name != "host" && name != "user-agent" && name != "cookie")
-            lines.append(line);
-    }
-    return lines;
+    return request.headerLinesExcept({"host", "user-agent", "cookie"});
 }
 
 } // namespace

@@ -23,13 +23,7 @@ const QByteArray kAccept =
 // agent, which has tests of its own.
 QList<QByteArray> extraLines(const RecordedRequest& request)
 {
-    QList<QByteArray> lines;
-    for (const QByteArray& line : request.headerLines) {
-        const QByteArray name = line.left(line.indexOf(':')).toLower();
-        if (name != "host" && name != "user-agent")
-            lines.append(line);
-    }
-    return lines;
+    return request.headerLinesExcept({"host", "user-agent"});
 }
 
 PageResponse get(const QByteArray& url, const QByteArray& headerText = {}, const QByteArray& cookieText = {})

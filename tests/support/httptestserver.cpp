@@ -42,6 +42,16 @@ QByteArray RecordedRequest::header(const QByteArray& name) const
     return values.isEmpty() ? QByteArray() : values.first();
 }
 
+QList<QByteArray> RecordedRequest::headerLinesExcept(const QList<QByteArray>& lowerCaseNames) const
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : headerLines) {
+        if (!lowerCaseNames.contains(line.left(line.indexOf(':')).toLower()))
+            lines.append(line);
+    }
+    return lines;
+}
+
 ScriptedReply ScriptedReply::ok(const QByteArray& body, const QList<QByteArray>& headerLines, const QByteArray& status)
 {
     QByteArray bytes = "HTTP/1.1 " + status + "\r\n";

@@ -24,6 +24,8 @@ struct RecordedRequest {
     QList<QByteArray> headerValues(const QByteArray& name) const;
     // The first value, or empty.
     QByteArray header(const QByteArray& name) const;
+    // The header lines, in order, without those whose name (case-insensitive) is listed.
+    QList<QByteArray> headerLinesExcept(const QList<QByteArray>& lowerCaseNames) const;
 };
 
 struct ScriptedReply {
