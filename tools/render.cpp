@@ -1,8 +1,8 @@
 // Draws the main window as it looks right after start, and the about window, into PNG files so
 // that anyone can look at the layout without running the program on a display.
 
-#include "app/aboutwindow.h"
-#include "app/mainwindow.h"
+#include "gui/shell/aboutwindow.h"
+#include "gui/shell/mainwindow.h"
 #include "app/startup.h"
 
 #include <QApplication>
@@ -35,12 +35,12 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(directory.path()))
         return 1;
 
-    zentrap::app::MainWindow mainWindow;
+    zentrap::gui::MainWindow mainWindow;
     // The program's own look (its skin), without asking the update host anything.
     zentrap::app::StartupServices services = zentrap::app::productionStartupServices();
     services.checkForUpdate = [] { return zentrap::Text(); };
     zentrap::app::onMainWindowCreated(mainWindow, services);
-    zentrap::app::AboutWindow about;
+    zentrap::gui::AboutWindow about;
     const bool ok = save(mainWindow, directory, QStringLiteral("main.png")) && save(about, directory, QStringLiteral("about.png"));
     return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // and each form decoded back. Prints links per second (median of several rounds).
 
 #include "codec/linkschemes.h"
-#include "http/encodings.h"
+#include "core/encodings.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace zentrap;
+using namespace zentrap::codec;
 
 static QList<Text> makeLinks(int count)
 {

@@ -6,8 +6,8 @@
 //   bench_torrentmagnet [rounds]         run the comparison (default 7 rounds)
 //   bench_torrentmagnet --magnet FILE    print FILE's magnet link (the one-process form)
 
-#include "codec/torrentmagnet.h"
-#include "platform/torrentfile.h"
+#include "codec/magnet.h"
+#include "codec/torrentfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,6 +29,7 @@
 #include <vector>
 
 using namespace zentrap;
+using namespace zentrap::codec;
 
 namespace {
 
@@ -63,7 +64,7 @@ bool makeLargeTorrent(const QString& path)
 
 QString magnetOf(const QString& path)
 {
-    return toWidget(magnetLink(*platform::TorrentFile::load(path), false));
+    return toWidget(magnetLink(*codec::TorrentFile::load(path), false));
 }
 
 double median(std::vector<double> values)

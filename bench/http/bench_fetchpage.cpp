@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace zentrap;
+using namespace zentrap::http;
 using namespace zentrap::test;
 
 namespace {

@@ -4,7 +4,7 @@
 //
 //   bench_update_ftpdownload [--size-mb N] [--runs N] [--skip-wait]
 
-#include "update/updatewindow.h"
+#include "gui/update/updatewindow.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -25,6 +25,7 @@
 #include <cstdio>
 
 using namespace zentrap;
+using namespace zentrap::gui;
 using namespace zentrap::update;
 
 namespace {

@@ -1,11 +1,8 @@
 #include "app/startup.h"
 
-#include "app/mainwindow.h"
-#include "app/processobjects.h"
-#include "platform/desktop.h"
-#include "platform/droptarget.h"
-
-#include <zentrap/settings.h>
+#include "gui/common/droptarget.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/processobjects.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,7 +12,7 @@
 
 namespace zentrap::app {
 
-StartupPath onMainWindowCreated(MainWindow& window, const StartupServices& services)
+StartupPath onMainWindowCreated(gui::MainWindow& window, const StartupServices& services)
 {
     const Text published = services.checkForUpdate();
     window.编辑框3->setText(toWidget(published));
@@ -31,26 +28,18 @@ StartupPath onMainWindowCreated(MainWindow& window, const StartupServices& servi
     return StartupPath::Normal;
 }
 
-void onMainWindowDestroying()
-{
-    openPage(QString::fromUtf8(settings::resourcePackPage));
-    openPage(QString::fromUtf8(settings::blogPostPage));
-}
-
-void openPage(const QString& url) { platform::desktop().openUrl(url); }
-
 int runProgram(const StartupServices& services)
 {
-    createProcessObjects();
-    registerExitCleanup();
+    gui::createProcessObjects();
+    gui::registerExitCleanup();
     services.writeSkinLibrary();
 
     // Other windows (login, cloud play) may still be open: the loop ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<gui::MainWindow>();
     if (onMainWindowCreated(*window, services) == StartupPath::Update)
         return 0;
-    QObject::connect(window.get(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(window.get(), &gui::MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->show();
     QApplication::exec();
     return 0;

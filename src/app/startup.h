@@ -1,16 +1,15 @@
 #pragma once
-// Start-up and shutdown of the program: the process-wide objects, the update decision, the main
-// window's created and closing handlers, and the message loop.
+// Start-up of the program: the process-wide objects, the update decision in the main window's
+// created handler, and the message loop.
 
 #include "app/startupservices.h"
-#include "http/text.h"
 #include "update/versioncheck.h"
 
-#include <QString>
+namespace zentrap::gui {
+class MainWindow;
+}
 
 namespace zentrap::app {
-
-class MainWindow;
 
 enum class StartupPath { Normal, Update };
 
@@ -21,13 +20,7 @@ using update::isNewerVersion;
 // Runs while the main window exists but has not been shown. On the update path it has shown the
 // update window (modally) and nothing else happens; on the normal path the skin is attached,
 // the drop target is registered and switched on, and the hint of 编辑框2 is selected.
-StartupPath onMainWindowCreated(MainWindow& window, const StartupServices& services);
-
-// Runs on every close of the main window: opens the resource-pack page, then the blog post.
-void onMainWindowDestroying();
-
-// Opens the address in the default browser; nothing is reported.
-void openPage(const QString& url);
+StartupPath onMainWindowCreated(gui::MainWindow& window, const StartupServices& services);
 
 // The whole program run inside an existing QApplication: process-wide objects, exit routine,
 // skin library, main window, message loop. Returns the process exit code (always 0).

@@ -1,8 +1,8 @@
 #include "app/startupservices.h"
 
-#include "app/processobjects.h"
-#include "skin/skin.h"
-#include "update/updatewindow.h"
+#include "gui/shell/processobjects.h"
+#include "gui/skin/skin.h"
+#include "gui/update/updatewindow.h"
 #include "update/versioncheck.h"
 
 namespace zentrap::app {
@@ -12,11 +12,11 @@ StartupServices productionStartupServices()
     StartupServices services;
     // Subsystems assign their real functions here.
     services.checkForUpdate = [] {
-        return update::checkForUpdate(update::updatePageAddress(), update::updateCheckTimeLimit(), *processObjects().codec);
+        return update::checkForUpdate(update::updatePageAddress(), update::updateCheckTimeLimit(), *gui::processObjects().codec);
     };
-    services.runUpdateWindow = [] { update::runUpdateWindow(); };
-    services.writeSkinLibrary = skin::writeSkinLibrary;
-    services.attachSkin = [] { skin::attachSkin(skin::embeddedSkin()); };
+    services.runUpdateWindow = [] { gui::runUpdateWindow(); };
+    services.writeSkinLibrary = gui::writeSkinLibrary;
+    services.attachSkin = [] { gui::attachSkin(gui::embeddedSkin()); };
     return services;
 }
 

@@ -10,7 +10,7 @@
 //   runUpdateWindow       only when the published version is newer; the program then ends
 //   attachSkin            otherwise, before the main window is shown
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zentrap {
+namespace zentrap::codec {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -78,4 +78,4 @@ Bytes base64Decode(const Bytes& encoded)
     return out;
 }
 
-} // namespace zentrap
+} // namespace zentrap::codec

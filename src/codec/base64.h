@@ -2,9 +2,9 @@
 // Standard Base64 (RFC 4648, section 4) with a decoder that never fails: it takes what it can
 // from links that forums, mail programs and browsers have mangled.
 
-#include "http/text.h"
+#include "core/text.h"
 
-namespace zentrap {
+namespace zentrap::codec {
 
 // Padded standard Base64 without line breaks.
 Bytes base64Encode(const Bytes& bytes);
@@ -16,8 +16,8 @@ Bytes base64Decode(const Bytes& encoded);
 // The process-wide codec object: the same two operations as methods.
 class Codec {
 public:
-    Bytes base64Encode(const Bytes& bytes) const { return zentrap::base64Encode(bytes); }
-    Bytes base64Decode(const Bytes& encoded) const { return zentrap::base64Decode(encoded); }
+    Bytes base64Encode(const Bytes& bytes) const { return codec::base64Encode(bytes); }
+    Bytes base64Decode(const Bytes& encoded) const { return codec::base64Decode(encoded); }
 };
 
-} // namespace zentrap
+} // namespace zentrap::codec

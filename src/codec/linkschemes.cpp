@@ -2,17 +2,27 @@
 
 #include <algorithm>
 
-namespace zentrap {
+namespace zentrap::codec {
 namespace {
 
-const Text kThunderPrefix = QByteArrayLiteral("thunder://");
-const Text kFlashGetPrefix = QByteArrayLiteral("Flashget://");
-const Text kQqdlPrefix = QByteArrayLiteral("qqdl://");
 const Text kFlashGetMarker = QByteArrayLiteral("[FLASHGET]");
 
-Text encodeWith(const Text& prefix, const Text& payload, const char* suffix = "")
+bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// Length in bytes of the blank character at `at`, or 0 when none starts there.
+qsizetype blankLength(const Text& text, qsizetype at)
 {
-    return prefix + base64Encode(textOf(payload)) + suffix;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n')
+        return 1;
+    if (byte == 0xA1 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xA1)
+        return 2; // GBK full-width space
+    return 0;
+}
+
+Text encodeWith(const char* prefix, const Text& payload, const char* suffix = "")
+{
+    return Text(prefix) + base64Encode(textOf(payload)) + suffix;
 }
 
 // Removes the first `count` occurrences of `needle`, compared without regard to ASCII case.
@@ -37,7 +47,7 @@ Text removeOccurrencesIgnoringCase(Text text, const Text& needle, int count)
 
 Text decodeThunder(Text link)
 {
-    link = removeOccurrencesIgnoringCase(std::move(link), kThunderPrefix, 2);
+    link = removeOccurrencesIgnoringCase(std::move(link), Text(kThunderPrefix), 2);
     // Forums and browsers append slashes to links; inside the Base64 text a "/" is data.
     while (link.endsWith('/'))
         link.chop(1);
@@ -53,7 +63,7 @@ Text decodeFlashGet(Text link)
 {
     const qsizetype prefixAt = link.indexOf(kFlashGetPrefix);
     if (prefixAt >= 0)
-        link.remove(prefixAt, kFlashGetPrefix.size());
+        link.remove(prefixAt, qsizetype(sizeof(kFlashGetPrefix) - 1));
     const qsizetype ampersand = link.indexOf('&');
     if (ampersand >= 0)
         link.truncate(ampersand);
@@ -62,7 +72,7 @@ Text decodeFlashGet(Text link)
 
 Text decodeQqdl(Text link)
 {
-    link = removeOccurrencesIgnoringCase(std::move(link), kQqdlPrefix, 2);
+    link = removeOccurrencesIgnoringCase(std::move(link), Text(kQqdlPrefix), 2);
     return textOf(base64Decode(link));
 }
 
@@ -90,9 +100,10 @@ Text decodeLink(int kind, const Text& link)
 Text decodeThunderPayload(const Text& text, const Codec& codec)
 {
     const Text input = textOf(text);
-    if (input.size() <= kThunderPrefix.size())
+    constexpr qsizetype prefixSize = sizeof(kThunderPrefix) - 1;
+    if (input.size() <= prefixSize)
         return {};
-    const Text decoded = textOf(codec.base64Decode(input.mid(kThunderPrefix.size(), 1000)));
+    const Text decoded = textOf(codec.base64Decode(input.mid(prefixSize, 1000)));
     // 1-based positions, -1 when missing, as the version block's producer counts them.
     const qsizetype aaIndex = decoded.indexOf("AA");
     const qsizetype zzIndex = decoded.indexOf("ZZ");
@@ -105,4 +116,34 @@ Text decodeThunderPayload(const Text& text, const Codec& codec)
     return decoded.mid(start - 1, count);
 }
 
-} // namespace zentrap
+std::optional<LinkKind> recogniseLink(const Text& text)
+{
+    if (text.startsWith(kThunderPrefix))
+        return LinkKind::Thunder;
+    if (text.startsWith(kFlashGetPrefix))
+        return LinkKind::FlashGet;
+    if (text.startsWith(kQqdlPrefix))
+        return LinkKind::Qqdl;
+    return std::nullopt;
+}
+
+Text stripBlanks(const Text& text)
+{
+    qsizetype first = -1; // start of the first character that is not blank
+    qsizetype end = 0;    // end of the last character that is not blank
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype length = blankLength(text, at);
+        const bool blank = length > 0;
+        if (!blank) {
+            length = isGbkLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+            if (first < 0)
+                first = at;
+            end = at + length;
+        }
+        at += length;
+    }
+    return first < 0 ? Text() : text.mid(first, end - first);
+}
+
+} // namespace zentrap::codec

@@ -3,11 +3,18 @@
 // magnet, ...) in Base64 behind its own prefix; decoding gives the address back.
 
 #include "codec/base64.h"
-#include "http/text.h"
+#include "core/text.h"
 
-namespace zentrap {
+#include <optional>
+
+namespace zentrap::codec {
 
 enum class LinkKind { Thunder = 1, FlashGet = 2, Qqdl = 3 };
+
+// The prefixes as the schemes write them, the capital F of FlashGet's included.
+inline constexpr char kThunderPrefix[] = "thunder://";
+inline constexpr char kFlashGetPrefix[] = "Flashget://";
+inline constexpr char kQqdlPrefix[] = "qqdl://";
 
 Text encodeThunder(const Text& address);  // "thunder://" + Base64("AA" + address + "ZZ")
 Text encodeFlashGet(const Text& address); // "Flashget://" + Base64("[FLASHGET]" + address + "[FLASHGET]") + "&force"
@@ -22,4 +29,11 @@ inline Text decodeLink(LinkKind kind, const Text& link) { return decodeLink(stat
 // ten bytes, decodes at most 1000 bytes after them and returns what lies between "AA" and "ZZ".
 Text decodeThunderPayload(const Text& text, const Codec& codec = Codec());
 
-} // namespace zentrap
+// The scheme whose prefix the text starts with (case-sensitive), or none.
+std::optional<LinkKind> recogniseLink(const Text& text);
+
+// The text without leading and trailing blanks: ASCII space, tab, CR, LF and the full-width
+// space. Reads GBK characters from the start so that a double-byte character is never split.
+Text stripBlanks(const Text& text);
+
+} // namespace zentrap::codec

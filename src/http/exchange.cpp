@@ -1,6 +1,7 @@
 #include "http/exchange.h"
 
 #include "http/cookiestore.h"
+#include "http/logging.h"
 #include "http/tlstrust.h"
 
 #include <QElapsedTimer>
@@ -141,6 +142,7 @@ struct HopRequest {
 
 struct HopResult {
     CURLcode code = CURLE_FAILED_INIT;
+    QByteArray error;
     long status = 0;
     QByteArray redirectTo;
     Hop hop;
@@ -218,7 +220,8 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    if (spec.cookies != CookieUse::None)
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
         for (const QByteArray& line : cookieStore().netscapeLines()) {
@@ -227,7 +230,12 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
         }
     }
 
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+
     result.code = curl_easy_perform(curl);
+    if (result.code != CURLE_OK)
+        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(result.code));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
@@ -238,7 +246,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
             || result.status == 308);
     if (!redirects)
         result.redirectTo.clear();
-    if (spec.cookies == CookieUse::Shared || !redirects)
+    if (spec.cookies == CookieUse::Shared || (spec.cookies == CookieUse::FinalResponseOnly && !redirects))
         cookieStore().merge(loaded, cookiesOf(curl));
     return result;
 }
@@ -295,40 +303,74 @@ QList<QByteArray> headerLinesOf(const QByteArray& headerText)
     return lines;
 }
 
-ExchangeResult performExchange(const ExchangeSpec& spec)
+QByteArray loggableUrl(const QByteArray& url)
 {
-    initialiseCurlOnce();
+    return QUrl::fromEncoded(url, QUrl::TolerantMode).adjusted(QUrl::RemoveUserInfo).toEncoded();
+}
+
+namespace {
+
+ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
+{
     ExchangeResult result;
     HopRequest request{normalizedUrl(spec.url), spec.method, spec.method == "POST" ? spec.body : QByteArray()};
-    if (request.url.isEmpty())
+    if (request.url.isEmpty()) {
+        result.error = "not an http or https address";
         return result;
+    }
 
     for (int hops = 0;; ++hops) {
         HopResult hop = runHop(spec, request);
+        qCDebug(lcHttp).noquote() << request.method << loggableUrl(request.url) << "->" << hop.status
+                                  << hop.hop.body.size() << "bytes" << clock.elapsed() << "ms";
+        result.status = int(hop.status);
         if (hop.code != CURLE_OK) {
             // What arrived before the failure is kept, as a read loop would have kept it.
             result.body = hop.hop.body;
             if (hop.hop.headersComplete)
                 result.rawHeaders = hop.hop.rawHeaders;
+            result.curlCode = int(hop.code);
+            result.error = hop.error;
             return result;
         }
         if (hop.redirectTo.isEmpty()) {
             result.body = std::move(hop.hop.body);
             result.rawHeaders = std::move(hop.hop.rawHeaders);
-            result.completed = true;
             return result;
         }
         const QByteArray next = normalizedUrl(hop.redirectTo);
         // Only web addresses are followed, and never from https down to plain http.
         const bool downgrade = request.url.startsWith("https:") && next.startsWith("http:");
-        if (next.isEmpty() || downgrade || hops + 1 > kMaxRedirects)
+        if (next.isEmpty() || downgrade || hops + 1 > kMaxRedirects) {
+            result.error = next.isEmpty() ? "redirect to a place that is not a web address"
+                : downgrade               ? "redirect from https down to http refused"
+                                          : "too many redirects";
             return result;
+        }
         if (request.method == "POST" && hop.status != 307 && hop.status != 308) {
             request.method = "GET";
             request.body.clear();
         }
         request.url = next;
     }
+}
+
+} // namespace
+
+ExchangeResult performExchange(const ExchangeSpec& spec)
+{
+    initialiseCurlOnce();
+    QElapsedTimer clock;
+    clock.start();
+    ExchangeResult result = exchange(spec, clock);
+    result.elapsedMs = clock.elapsed();
+    if (result.failed()) {
+        const bool cancelled = spec.cancel && spec.cancel->load(std::memory_order_relaxed);
+        qCWarning(lcHttp).noquote() << spec.method << loggableUrl(spec.url)
+                                    << (cancelled ? "abandoned:" : "failed:") << result.curlCode << result.error
+                                    << "after" << result.elapsedMs << "ms";
+    }
+    return result;
 }
 
 } // namespace zentrap::http

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -19,6 +20,8 @@ enum class CookieUse {
     // The caller sent its own Cookie line: the store adds nothing, and only the final
     // response's cookies are taken into it.
     FinalResponseOnly,
+    // The store is neither read nor written.
+    None,
 };
 
 struct ExchangeSpec {
@@ -38,7 +41,12 @@ struct ExchangeSpec {
 struct ExchangeResult {
     QByteArray body;       // what arrived of the final response's body
     QByteArray rawHeaders; // the final response's status line and header lines, each ending CR LF
-    bool completed = false;
+    int status = 0;        // the final response's status code; 0 when none arrived
+    int curlCode = 0;      // libcurl's CURLcode of the failing hop; 0 when every hop completed
+    QByteArray error;      // libcurl's message for curlCode, or why no request was made
+    qint64 elapsedMs = 0;
+
+    bool failed() const { return curlCode != 0 || !error.isEmpty(); }
 };
 
 ExchangeResult performExchange(const ExchangeSpec& spec);
@@ -49,5 +57,8 @@ QByteArray normalizedUrl(const QByteArray& url);
 
 // Splits header text at CR LF into the lines to send; empty lines are dropped.
 QList<QByteArray> headerLinesOf(const QByteArray& headerText);
+
+// The URL as it may be logged: without user name and password.
+QByteArray loggableUrl(const QByteArray& url);
 
 } // namespace zentrap::http

@@ -1,11 +1,15 @@
 #include "http/fetchpage.h"
 
+#include "core/encodings.h"
 #include "http/cookiestore.h"
-#include "http/encodings.h"
+#include "http/exchange.h"
+#include "http/logging.h"
 #include "http/pagerequest.h"
-#include "http/worker.h"
+#include "http/pool.h"
 
-namespace zentrap {
+#include <memory>
+
+namespace zentrap::http {
 
 Text fetchTimeoutText()
 {
@@ -21,7 +25,7 @@ Bytes fetchPage(Text& url, const FetchOptions& options)
 
     auto request = std::make_shared<PageRequest>();
     request->url = url;
-    request->method = options.method.value_or(0) == 1 ? "POST" : "GET";
+    request->method = options.method.value_or(FetchMethod::Get) == FetchMethod::Post ? "POST" : "GET";
     request->proxy = options.proxy.value_or(Text());
     request->headerText = options.headerText.value_or(Text());
     request->body = options.body.value_or(Bytes());
@@ -29,26 +33,28 @@ Bytes fetchPage(Text& url, const FetchOptions& options)
     request->followRedirects = options.followRedirects.value_or(true);
     auto response = std::make_shared<PageResponse>();
 
-    http::cookieStore(); // made on this thread, so its signal belongs to the window thread
-    http::ExchangeWorker worker([request, response](const std::atomic<bool>& cancel) {
-        *response = runPageRequest(*request, &cancel);
-    });
-    if (!worker.started())
-        return {};
+    cookieStore(); // made on this thread, so its signal belongs to the window thread
     // A negative time-out has passed as surely as 0 has.
-    const qint64 timeoutMs = std::max<qint64>(0, qint64(options.timeoutSeconds.value_or(kFetchDefaultTimeoutSeconds)) * 1000);
-    if (!worker.waitDispatchingEvents(timeoutMs))
+    const qint64 timeoutMs =
+        std::max<qint64>(0, qint64(options.timeoutSeconds.value_or(kFetchDefaultTimeoutSeconds)) * 1000);
+    const bool inTime = runAndWait(
+        [request, response](const Job& job) { *response = runPageRequest(*request, &job.cancelFlag()); },
+        Deadline::in(timeoutMs), WhileWaiting::DispatchEvents);
+    if (!inTime) {
+        qCWarning(lcHttp).noquote() << "page fetch of" << loggableUrl(url) << "timed out after" << timeoutMs << "ms";
         return fetchTimeoutText();
+    }
 
     if (options.rawHeaders)
         *options.rawHeaders = response->rawHeaders;
     if (options.receivedCookies)
         *options.receivedCookies = response->receivedCookies;
-    switch (options.pageConversion.value_or(0)) {
-    case 1: return utf8ToGbk(textOf(response->body));
-    case 2: return big5ToSimplifiedGbk(textOf(response->body));
-    default: return response->body;
+    switch (options.pageConversion.value_or(PageConversion::None)) {
+    case PageConversion::Utf8ToGbk: return utf8ToGbk(textOf(response->body));
+    case PageConversion::Big5ToSimplifiedGbk: return big5ToSimplifiedGbk(textOf(response->body));
+    case PageConversion::None: break;
     }
+    return response->body;
 }
 
-} // namespace zentrap
+} // namespace zentrap::http

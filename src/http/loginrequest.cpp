@@ -2,37 +2,22 @@
 
 #include "http/cookiestore.h"
 #include "http/exchange.h"
-#include "http/worker.h"
+#include "http/headers.h"
+#include "http/pool.h"
 
-namespace zentrap {
-namespace {
+#include <memory>
 
-constexpr char kLoginAccept[] =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-
-// The tests here include the colon and the blank, unlike the page engine's.
-bool containsNoCase(const Text& text, const char* word)
-{
-    return text.toLower().contains(QByteArray(word).toLower());
-}
-
-} // namespace
+namespace zentrap::http {
 
 Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Text& body)
 {
-    Text text = headerText;
-    if (!containsNoCase(text, "Accept: "))
-        text += kLoginAccept;
-    if (!containsNoCase(text, "Referer: "))
-        text += "Referer: " + url + "\r\n";
-    if (!containsNoCase(text, "Accept-Language: "))
-        text += "Accept-Language: zh-cn\r\n";
-    if (method == "POST" && !body.isEmpty()) {
-        text += "Content-Type: application/x-www-form-urlencoded\r\n";
-        text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    }
-    return text;
+    // The tests here include the colon and the blank, unlike the page engine's, and the
+    // content lines of a POST are added whatever the caller wrote.
+    HeaderDefaults rules;
+    rules.nameTest = HeaderDefaults::NameTest::WordColonBlank;
+    rules.acceptListsBmp = false;
+    rules.contentHeadersUnlessNamed = false;
+    return withDefaultHeaders(headerText, url, method, body, rules);
 }
 
 Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTimeouts& timeouts)
@@ -48,32 +33,34 @@ Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTime
 
     const Text lowerUrl = url.toLower();
     const Text fullUrl = lowerUrl.startsWith("http://") || lowerUrl.startsWith("https://") ? url : "http://" + url;
-    if (http::normalizedUrl(fullUrl).isEmpty())
+    if (normalizedUrl(fullUrl).isEmpty())
         return {}; // nothing could be opened: the header output stays as it was
 
-    http::ExchangeSpec spec;
+    ExchangeSpec spec;
     spec.method = method;
     spec.url = fullUrl;
     spec.agent = kLoginAgentString;
     spec.body = method == "POST" ? options.body.value_or(Text()) : Text();
-    spec.headerLines = http::headerLinesOf(loginHeaderText(fullUrl, method, options.headerText.value_or(Text()), spec.body));
+    spec.headerLines = headerLinesOf(loginHeaderText(fullUrl, method, options.headerText.value_or(Text()), spec.body));
     spec.proxy = options.proxy.value_or(Text());
-    spec.cookies = http::CookieUse::Shared;
+    spec.cookies = CookieUse::Shared;
     spec.connectTimeoutMs = timeouts.connectMs;
     spec.stallTimeoutMs = std::max(timeouts.sendMs, timeouts.receiveMs);
 
-    auto result = std::make_shared<http::ExchangeResult>();
-    http::cookieStore();
-    http::ExchangeWorker worker([spec, result](const std::atomic<bool>& cancel) {
-        http::ExchangeSpec withCancel = spec;
-        withCancel.cancel = &cancel;
-        *result = http::performExchange(withCancel);
-    });
-    if (!worker.started() || !worker.waitDispatchingEvents(-1))
+    auto result = std::make_shared<ExchangeResult>();
+    cookieStore(); // made on this thread, so its signal belongs to the window thread
+    const bool done = runAndWait(
+        [spec, result](const Job& job) {
+            ExchangeSpec withCancel = spec;
+            withCancel.cancel = &job.cancelFlag();
+            *result = performExchange(withCancel);
+        },
+        Deadline::never(), WhileWaiting::DispatchEvents);
+    if (!done)
         return {};
     if (options.rawHeaders)
         *options.rawHeaders = result->rawHeaders;
     return result->body;
 }
 
-} // namespace zentrap
+} // namespace zentrap::http

@@ -6,11 +6,11 @@
 // it runs (the login window's own buttons included); connect, send and receive time-outs
 // keep it from running for ever.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <optional>
 
-namespace zentrap {
+namespace zentrap::http {
 
 inline constexpr char kLoginAgentString[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
@@ -43,4 +43,4 @@ Bytes loginRequest(const Text& url, const LoginOptions& options = {}, const Logi
 // The caller's header text followed by the engine's defaults, in the order they are sent.
 Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Text& body);
 
-} // namespace zentrap
+} // namespace zentrap::http

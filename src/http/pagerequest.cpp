@@ -1,20 +1,9 @@
 #include "http/pagerequest.h"
 
 #include "http/exchange.h"
+#include "http/headers.h"
 
-namespace zentrap {
-namespace {
-
-constexpr char kPageAccept[] =
-    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-
-bool containsNoCase(const Text& text, const char* word)
-{
-    return text.toLower().contains(QByteArray(word).toLower());
-}
-
-} // namespace
+namespace zentrap::http {
 
 Text pageAgentString(const Text& headerText)
 {
@@ -30,19 +19,7 @@ Text pageAgentString(const Text& headerText)
 
 Text pageHeaderText(const PageRequest& request)
 {
-    Text text = request.headerText;
-    if (!containsNoCase(text, "Accept"))
-        text += kPageAccept;
-    if (!containsNoCase(text, "Referer"))
-        text += "Referer: " + request.url + "\r\n";
-    if (!containsNoCase(text, "Accept-Language"))
-        text += "Accept-Language: zh-cn\r\n";
-    if (request.method == "POST" && !request.body.isEmpty()) {
-        if (!containsNoCase(text, "Content-Type"))
-            text += "Content-Type: application/x-www-form-urlencoded\r\n";
-        if (!containsNoCase(text, "Content-Length"))
-            text += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
-    }
+    Text text = withDefaultHeaders(request.headerText, request.url, request.method, request.body, HeaderDefaults{});
     if (!request.cookieText.isEmpty())
         text += "Cookie: " + request.cookieText + "\r\n\r\n";
     return text;
@@ -69,35 +46,22 @@ PageResponse runPageRequest(const PageRequest& request, const std::atomic<bool>*
     if (request.method != "GET" && request.method != "POST")
         return response;
 
-    http::ExchangeSpec spec;
+    ExchangeSpec spec;
     spec.method = request.method;
     spec.url = request.url;
     spec.agent = pageAgentString(request.headerText);
-    spec.headerLines = http::headerLinesOf(pageHeaderText(request));
+    spec.headerLines = headerLinesOf(pageHeaderText(request));
     spec.body = request.body;
     spec.proxy = request.proxy;
-    spec.cookies = request.cookieText.trimmed().isEmpty() ? http::CookieUse::Shared
-                                                          : http::CookieUse::FinalResponseOnly;
+    spec.cookies = request.cookieText.trimmed().isEmpty() ? CookieUse::Shared : CookieUse::FinalResponseOnly;
     spec.followRedirects = request.followRedirects;
     spec.cancel = cancel;
 
-    http::ExchangeResult result = http::performExchange(spec);
+    ExchangeResult result = performExchange(spec);
     response.body = std::move(result.body);
     response.rawHeaders = std::move(result.rawHeaders);
     response.receivedCookies = receivedCookiesOf(response.rawHeaders);
     return response;
 }
 
-Text textBetween(const Text& text, const Text& first, const Text& second)
-{
-    const qsizetype at = text.indexOf(first);
-    if (at < 0)
-        return {};
-    const qsizetype start = at + first.size();
-    const qsizetype end = text.indexOf(second, start);
-    if (end < 0)
-        return {};
-    return text.mid(start, end - start);
-}
-
-} // namespace zentrap
+} // namespace zentrap::http

@@ -2,14 +2,14 @@
 // The page request engine: one complete HTTP exchange that sends what a WinInet-based
 // browser of its day sent (its Accept list, a Referer, "Accept-Language: zh-cn"), because the
 // sites the program talks to were written against exactly that. fetchPage (fetchpage.h) is
-// the usual way in; it runs this on a worker thread with an overall time-out. Calling
+// the usual way in; it runs this on a pool thread with an overall time-out. Calling
 // runPageRequest directly blocks the calling thread for as long as the server takes.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <atomic>
 
-namespace zentrap {
+namespace zentrap::http {
 
 struct PageRequest {
     // Begins with "http://" or "https://". Blanks and other bytes a URL may not carry are
@@ -48,11 +48,6 @@ struct PageResponse {
 // when given and set from another thread, ends the exchange within about a second.
 PageResponse runPageRequest(const PageRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-// The text between the first occurrence of `first` and the next occurrence of `second`
-// after it (both case-sensitive); empty when either is missing. An empty `first` matches at
-// the start. Used to cut one value out of a page or a header block.
-Text textBetween(const Text& text, const Text& first, const Text& second);
-
 // The pieces of the exchange that decide what goes on the wire, for callers that need to
 // show or check them.
 inline constexpr char kPageAgentString[] =
@@ -66,4 +61,4 @@ Text pageHeaderText(const PageRequest& request);
 // "name=value;" for every Set-Cookie line of a raw header block.
 Text receivedCookiesOf(const Text& rawHeaders);
 
-} // namespace zentrap
+} // namespace zentrap::http

@@ -2,16 +2,19 @@
 
 #include "http/cookiestore.h"
 #include "http/exchange.h"
-#include "http/worker.h"
+#include "http/logging.h"
+#include "http/pool.h"
 
-namespace zentrap {
+#include <memory>
+
+namespace zentrap::http {
 
 Text xmlHttpRequest(const Text& url, const XmlHttpOptions& options, const XmlHttpTimeouts& timeouts)
 {
     const bool post = options.method.value_or(Text()).toUpper() == "POST";
     const Text body = post ? options.body.value_or(Text()) : Text();
 
-    http::ExchangeSpec spec;
+    ExchangeSpec spec;
     spec.method = post ? "POST" : "GET";
     spec.url = url;
     spec.agent = kXmlHttpAgentString;
@@ -25,21 +28,25 @@ Text xmlHttpRequest(const Text& url, const XmlHttpOptions& options, const XmlHtt
     }
     spec.headerLines << "Accept-Language: zh-cn";
     spec.body = body;
-    spec.cookies = http::CookieUse::Shared;
+    spec.cookies = CookieUse::Shared;
     spec.connectTimeoutMs = timeouts.connectMs;
     spec.stallTimeoutMs = timeouts.stallMs;
 
     auto result = std::make_shared<Text>();
-    http::cookieStore();
-    http::ExchangeWorker worker([spec, result](const std::atomic<bool>& cancel) {
-        http::ExchangeSpec withCancel = spec;
-        withCancel.cancel = &cancel;
-        *result = textOf(http::performExchange(withCancel).body);
-    });
+    cookieStore(); // made on this thread, so its signal belongs to the window thread
     const int limit = options.timeLimitMs.value_or(0);
-    if (!worker.started() || !worker.waitBlocking(limit > 0 ? limit : -1))
+    const bool done = runAndWait(
+        [spec, result](const Job& job) {
+            ExchangeSpec withCancel = spec;
+            withCancel.cancel = &job.cancelFlag();
+            *result = textOf(performExchange(withCancel).body);
+        },
+        limit > 0 ? Deadline::in(limit) : Deadline::never(), WhileWaiting::BlockEvents);
+    if (!done) {
+        qCWarning(lcHttp).noquote() << "XMLHTTP request of" << loggableUrl(url) << "passed its limit of" << limit << "ms";
         return {};
+    }
     return *result;
 }
 
-} // namespace zentrap
+} // namespace zentrap::http

@@ -5,13 +5,13 @@
 // in the shared cookie store and follows redirects. Its own connect and no-progress
 // time-outs make it end even when the server never answers.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <zentrap/settings.h>
 
 #include <optional>
 
-namespace zentrap {
+namespace zentrap::http {
 
 inline constexpr char kXmlHttpAgentString[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
 
@@ -35,4 +35,4 @@ struct XmlHttpTimeouts {
 // empty text.
 Text xmlHttpRequest(const Text& url, const XmlHttpOptions& options = {}, const XmlHttpTimeouts& timeouts = {});
 
-} // namespace zentrap
+} // namespace zentrap::http

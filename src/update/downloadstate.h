@@ -2,7 +2,7 @@
 // The one record of the update download, shared by the dialogue, the data reception and the
 // progress display.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pure parts of the FTP client: the archive address and the passive-mode reply.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The texts and numbers of the update window's progress display.
 
-#include "http/text.h"
+#include "core/text.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #include "update/versioncheck.h"
 
 #include "codec/linkschemes.h"
-#include "http/pagerequest.h"
-#include "platform/httpget.h"
+#include "core/textops.h"
+#include "http/httpget.h"
 
 #include <zentrap/settings.h>
 
@@ -20,18 +20,18 @@ std::chrono::milliseconds updateCheckTimeLimit()
     return std::chrono::seconds(settings::updateCheckTimeoutSeconds);
 }
 
-Text publishedVersionFromPage(const Text& pageText, const Codec& codec)
+Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec)
 {
     const Text payload = textBetween(pageText, "\r\n", "<p ");
-    const Text decoded = decodeThunderPayload(payload, codec);
+    const Text decoded = codec::decodeThunderPayload(payload, codec);
     const qsizetype endMark = decoded.indexOf("</test>");
     const Text body = endMark < 0 ? decoded : decoded.left(endMark);
     return textBetween(body + "\r\n", gbk("账号："), "\r\n");
 }
 
-Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const Codec& codec)
+Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
 {
-    return publishedVersionFromPage(textOf(platform::httpGetBody(pageAddress, timeLimit)), codec);
+    return publishedVersionFromPage(textOf(http::httpGetBody(pageAddress, timeLimit)), codec);
 }
 
 bool isNewerVersion(const Text& published, const Text& local)

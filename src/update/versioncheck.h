@@ -2,7 +2,7 @@
 // The start-up update check: reads the publisher's update page and the version it announces.
 
 #include "codec/base64.h"
-#include "http/text.h"
+#include "core/text.h"
 
 #include <chrono>
 
@@ -15,12 +15,13 @@ std::chrono::milliseconds updateCheckTimeLimit();
 
 // The version text a page announces; empty when the page holds none.
 // Decodes through `codec`, the process-wide codec object at start-up.
-Text publishedVersionFromPage(const Text& pageText, const Codec& codec = Codec());
+Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec = codec::Codec());
 
 // Fetches the update page (at most `timeLimit`) and returns the published version text, empty
 // when the page cannot be read or announces nothing. Never reports anything.
 Text checkForUpdate(const QByteArray& pageAddress = updatePageAddress(),
-                    std::chrono::milliseconds timeLimit = updateCheckTimeLimit(), const Codec& codec = Codec());
+                    std::chrono::milliseconds timeLimit = updateCheckTimeLimit(),
+                    const codec::Codec& codec = codec::Codec());
 
 // True when the published version text sorts after the local one, byte by byte as unsigned
 // values, a proper prefix being the smaller.

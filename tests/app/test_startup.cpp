@@ -1,7 +1,7 @@
-#include "app/mainwindow.h"
-#include "app/processobjects.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/shell/processobjects.h"
 #include "app/startup.h"
-#include "platform/droptarget.h"
+#include "gui/common/droptarget.h"
 #include "recordingdesktop.h"
 
 #include <zentrap/settings.h>
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace zentrap;
-using app::MainWindow;
+using gui::MainWindow;
 using app::StartupServices;
 
 namespace {
@@ -103,7 +103,7 @@ private slots:
         bool codecExisted = false;
         services.checkForUpdate = [&] {
             calls << QStringLiteral("checkForUpdate");
-            codecExisted = app::processObjects().codec != nullptr;
+            codecExisted = gui::processObjects().codec != nullptr;
             whileChecking = observe();
             return published;
         };
@@ -162,12 +162,12 @@ private slots:
 
     void processObjectsAreReleasedByExitCleanup()
     {
-        app::createProcessObjects();
-        QVERIFY(app::processObjects().codec);
-        app::exitCleanup();
-        QVERIFY(!app::processObjects().codec);
-        app::exitCleanup(); // a second run finds nothing left to release
-        QVERIFY(!app::processObjects().codec);
+        gui::createProcessObjects();
+        QVERIFY(gui::processObjects().codec);
+        gui::exitCleanup();
+        QVERIFY(!gui::processObjects().codec);
+        gui::exitCleanup(); // a second run finds nothing left to release
+        QVERIFY(!gui::processObjects().codec);
     }
 };
 

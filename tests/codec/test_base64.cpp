@@ -4,6 +4,7 @@
 #include <QtTest>
 
 using namespace zentrap;
+using namespace zentrap::codec;
 
 class TestBase64 : public QObject {
     Q_OBJECT

@@ -1,10 +1,11 @@
 #include "codec/linkschemes.h"
-#include "http/encodings.h"
+#include "core/encodings.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 using namespace zentrap;
+using namespace zentrap::codec;
 
 class TestLinkSchemes : public QObject {
     Q_OBJECT
@@ -17,6 +18,50 @@ private slots:
     void randomAddressesRoundTrip();
     void thunderPayload_data();
     void thunderPayload();
+
+    void stripBlanks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("stripped");
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+        QTest::newRow("three spaces") << QByteArray("   ") << QByteArray();
+        QTest::newRow("ascii blanks") << QByteArray(" \t\r\n a b \r\n\t ") << QByteArray("a b");
+        QTest::newRow("full-width spaces") << QByteArray("\xA1\xA1x\xA1\xA1y\xA1\xA1\xA1\xA1") << QByteArray("x\xA1\xA1y");
+        QTest::newRow("only full-width") << QByteArray("\xA1\xA1\xA1\xA1") << QByteArray();
+        QTest::newRow("chinese kept") << gbk("\u3000 中文 \u3000") << gbk("中文");
+        // The last "A1 A1" here is the end of a character plus a stray byte, not a blank.
+        QTest::newRow("no split character") << QByteArray("\x81\xA1\xA1") << QByteArray("\x81\xA1\xA1");
+        QTest::newRow("character then blank") << QByteArray("\xD6\xA1\xA1\xA1") << QByteArray("\xD6\xA1");
+        QTest::newRow("other controls stay") << QByteArray("\x0B" "a\x0C") << QByteArray("\x0B" "a\x0C");
+    }
+    void stripBlanks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, stripped);
+        QCOMPARE(codec::stripBlanks(text), stripped);
+    }
+
+    void recogniseLink_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("thunder") << QByteArray("thunder://x") << 1;
+        QTest::newRow("flashget") << QByteArray("Flashget://x") << 2;
+        QTest::newRow("qqdl") << QByteArray("qqdl://x") << 3;
+        QTest::newRow("bare prefix") << QByteArray("qqdl://") << 3;
+        QTest::newRow("capitals") << QByteArray("THUNDER://x") << 0;
+        QTest::newRow("lower-case f") << QByteArray("flashget://x") << 0;
+        QTest::newRow("shorter than prefix") << QByteArray("thunder:/") << 0;
+        QTest::newRow("magnet") << QByteArray("magnet:?xt=urn:btih:0") << 0;
+        QTest::newRow("leading space") << QByteArray(" thunder://x") << 0;
+    }
+    void recogniseLink()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        const std::optional<codec::LinkKind> found = codec::recogniseLink(text);
+        QCOMPARE(found ? static_cast<int>(*found) : 0, kind);
+    }
 };
 
 void TestLinkSchemes::encode_data()

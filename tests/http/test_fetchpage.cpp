@@ -1,5 +1,5 @@
 #include "http/cookiestore.h"
-#include "http/encodings.h"
+#include "core/encodings.h"
 #include "http/fetchpage.h"
 #include "httptestserver.h"
 
@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace zentrap;
+using namespace zentrap::http;
 using namespace zentrap::test;
 
 class TestFetchPage : public QObject {
@@ -100,7 +101,7 @@ void TestFetchPage::argumentsReachTheRequest()
 {
     HttpTestServer server;
     Text url = server.url("/form");
-    fetchPage(url, {.method = 1, .headerText = Text("X-Caller: 1\r\n"), .body = Bytes("q=2"),
+    fetchPage(url, {.method = FetchMethod::Post, .headerText = Text("X-Caller: 1\r\n"), .body = Bytes("q=2"),
                     .cookieText = Text("c=3"), .timeoutSeconds = 10});
     const RecordedRequest seen = server.lastRequest();
     QCOMPARE(seen.requestLine, QByteArray("POST /form HTTP/1.1"));
@@ -112,21 +113,23 @@ void TestFetchPage::argumentsReachTheRequest()
 
 void TestFetchPage::methodOneIsPostAnythingElseGet_data()
 {
-    QTest::addColumn<int>("method");
+    QTest::addColumn<QVariant>("method");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("1") << 1 << QByteArray("POST");
-    QTest::newRow("0 given") << 0 << QByteArray("GET");
-    QTest::newRow("2") << 2 << QByteArray("GET");
-    QTest::newRow("-1") << -1 << QByteArray("GET");
+    QTest::newRow("post") << QVariant(int(FetchMethod::Post)) << QByteArray("POST");
+    QTest::newRow("get given") << QVariant(int(FetchMethod::Get)) << QByteArray("GET");
+    QTest::newRow("omitted") << QVariant() << QByteArray("GET");
 }
 
 void TestFetchPage::methodOneIsPostAnythingElseGet()
 {
-    QFETCH(int, method);
+    QFETCH(QVariant, method);
     QFETCH(QByteArray, sent);
     HttpTestServer server;
     Text url = server.url("/m");
-    fetchPage(url, {.method = method, .body = Bytes("b=1")});
+    FetchOptions options{.body = Bytes("b=1")};
+    if (method.isValid())
+        options.method = FetchMethod(method.toInt());
+    fetchPage(url, options);
     QCOMPARE(server.lastRequest().requestLine, sent + " /m HTTP/1.1");
 }
 
@@ -162,7 +165,7 @@ void TestFetchPage::timeoutOfOneSecondReturnsTheTimeoutText()
     Text url = server.url("/silent");
     QElapsedTimer clock;
     clock.start();
-    const Bytes page = fetchPage(url, {.timeoutSeconds = 1, .pageConversion = 1});
+    const Bytes page = fetchPage(url, {.timeoutSeconds = 1, .pageConversion = PageConversion::Utf8ToGbk});
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(page, fetchTimeoutText()); // unconverted
     QVERIFY2(elapsed >= 1000 && elapsed < 1800, QByteArray::number(elapsed).constData());
@@ -264,7 +267,6 @@ void TestFetchPage::conversions_data()
     QTest::newRow("1: UTF-8 to GBK") << utf8 << QVariant(1) << QByteArray("<p>\xD6\xD0\xCE\xC4</p>");
     QTest::newRow("omitted: byte for byte") << utf8 << QVariant() << utf8;
     QTest::newRow("0: byte for byte") << utf8 << QVariant(0) << utf8;
-    QTest::newRow("3: byte for byte") << utf8 << QVariant(3) << utf8;
     const QByteArray withZero("a\0b\xE4\xB8\xAD", 6);
     QTest::newRow("unconverted keeps zero bytes") << withZero << QVariant() << withZero;
     QTest::newRow("converted stops at a zero byte") << withZero << QVariant(1) << QByteArray("a");
@@ -283,7 +285,7 @@ void TestFetchPage::conversions()
     Text url = server.url("/page");
     FetchOptions options;
     if (conversion.isValid())
-        options.pageConversion = conversion.toInt();
+        options.pageConversion = PageConversion(conversion.toInt());
     QCOMPARE(fetchPage(url, options), expected);
 }
 

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using namespace zentrap;
+using namespace zentrap::http;
 using namespace zentrap::test;
 
 namespace {
@@ -78,8 +79,6 @@ private slots:
     void badAnswersNeverCrashOrHang_data();
     void badAnswersNeverCrashOrHang();
 
-    void textBetween_data();
-    void textBetween();
 
 private:
     QTemporaryDir m_dir;
@@ -585,35 +584,6 @@ void TestPageRequest::badAnswersNeverCrashOrHang()
     QVERIFY2(clock.elapsed() < 15000, QByteArray::number(clock.elapsed()).constData());
     QVERIFY(page != fetchTimeoutText());
     QVERIFY(rawHeaders != "untouched");
-}
-
-void TestPageRequest::textBetween_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("first");
-    QTest::addColumn<QByteArray>("second");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("example") << QByteArray("x>0/17<y") << QByteArray(">0/") << QByteArray("<") << QByteArray("17");
-    QTest::newRow("first missing") << QByteArray("abc") << QByteArray("x") << QByteArray("c") << QByteArray();
-    QTest::newRow("value") << QByteArray("k=5;") << QByteArray("k=") << QByteArray(";") << QByteArray("5");
-    QTest::newRow("second missing") << QByteArray("k=5") << QByteArray("k=") << QByteArray(";") << QByteArray();
-    QTest::newRow("empty first marker") << QByteArray("abc") << QByteArray() << QByteArray("c") << QByteArray("ab");
-    QTest::newRow("second searched after first") << QByteArray("c a=1c") << QByteArray("a=") << QByteArray("c")
-                                                 << QByteArray("1");
-    QTest::newRow("case-sensitive") << QByteArray("K=1;k=2;") << QByteArray("k=") << QByteArray(";")
-                                    << QByteArray("2");
-    QTest::newRow("adjacent markers") << QByteArray("ab") << QByteArray("a") << QByteArray("b") << QByteArray();
-    QTest::newRow("GBK bytes counted as bytes")
-        << QByteArray("\xD6\xD0=\xCE\xC4;") << QByteArray("\xD6\xD0=") << QByteArray(";") << QByteArray("\xCE\xC4");
-}
-
-void TestPageRequest::textBetween()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, first);
-    QFETCH(QByteArray, second);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(zentrap::textBetween(text, first, second), expected);
 }
 
 QTEST_MAIN(TestPageRequest)

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace zentrap;
+using namespace zentrap::http;
 using namespace zentrap::test;
 
 namespace {

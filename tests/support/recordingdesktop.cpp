@@ -1,14 +1,20 @@
 #include "recordingdesktop.h"
 
-#include <QCoreApplication>
-
 namespace zentrap::test {
 
-RecordingDesktop::RecordingDesktop() { platform::setDesktop(this); }
+RecordingDesktop::RecordingDesktop()
+{
+    platform::setDesktop(this);
+    gui::setDialogs(this);
+}
 
-RecordingDesktop::~RecordingDesktop() { platform::setDesktop(nullptr); }
+RecordingDesktop::~RecordingDesktop()
+{
+    gui::setDialogs(nullptr);
+    platform::setDesktop(nullptr);
+}
 
-void RecordingDesktop::messageBox(QWidget*, const QString& text, const QString& title, platform::MessageIcon icon)
+void RecordingDesktop::messageBox(QWidget*, const QString& text, const QString& title, gui::MessageIcon icon)
 {
     messages.append({text, title, icon});
 }
@@ -28,7 +34,5 @@ QString RecordingDesktop::openFileName(QWidget*, const QString& filter)
     fileDialogFilters.append(filter);
     return nextFileNames.isEmpty() ? QString() : nextFileNames.takeFirst();
 }
-
-void RecordingDesktop::processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 } // namespace zentrap::test

@@ -1,7 +1,9 @@
 #pragma once
 // A desktop that records what the program asked of it instead of showing dialogs or starting
-// a browser: installed for the lifetime of the object.
+// a browser: installed, as the desktop and as the toolkit's dialogs, for the lifetime of the
+// object.
 
+#include "gui/common/dialogs.h"
 #include "platform/desktop.h"
 
 #include <QList>
@@ -13,21 +15,19 @@ namespace zentrap::test {
 struct ShownMessage {
     QString text;
     QString title;
-    platform::MessageIcon icon;
-    bool parentWasModalBlocked = false;
+    gui::MessageIcon icon;
 };
 
-class RecordingDesktop final : public platform::Desktop {
+class RecordingDesktop final : public platform::Desktop, public gui::Dialogs {
 public:
     RecordingDesktop();
     ~RecordingDesktop() override;
 
-    void messageBox(QWidget* parent, const QString& text, const QString& title, platform::MessageIcon icon) override;
+    void messageBox(QWidget* parent, const QString& text, const QString& title, gui::MessageIcon icon) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override;
     void openUrl(const QString& url) override;
     QString openFileName(QWidget* parent, const QString& filter) override;
-    void processEvents() override;
 
     QList<ShownMessage> messages;
     QStringList openedUrls;

@@ -17,7 +17,7 @@ namespace {
 // Base64 version block in front of a "<p " tag.
 QByteArray pageWithBlock(const Text& block)
 {
-    return "<html><head><title>update</title></head>\r\n" + encodeThunder(block) + "<p align=center>x</p>\r\n";
+    return "<html><head><title>update</title></head>\r\n" + codec::encodeThunder(block) + "<p align=center>x</p>\r\n";
 }
 
 } // namespace
@@ -42,10 +42,10 @@ private slots:
         QTest::newRow("last line without line end") << pageWithBlock(gbk("账号：2")) << QByteArray("2");
         QTest::newRow("no version line") << pageWithBlock(gbk("说明：无\r\n")) << QByteArray();
         QTest::newRow("no <p after the line break")
-            << QByteArray("<html>\r\n" + encodeThunder(gbk("账号：2\r\n")) + "<div>") << QByteArray();
+            << QByteArray("<html>\r\n" + codec::encodeThunder(gbk("账号：2\r\n")) + "<div>") << QByteArray();
         QTest::newRow("<p only before the line break")
-            << QByteArray("<p x>\r\n" + encodeThunder(gbk("账号：2\r\n"))) << QByteArray();
-        QTest::newRow("no line break") << QByteArray(encodeThunder(gbk("账号：2\r\n")) + "<p >") << QByteArray();
+            << QByteArray("<p x>\r\n" + codec::encodeThunder(gbk("账号：2\r\n"))) << QByteArray();
+        QTest::newRow("no line break") << QByteArray(codec::encodeThunder(gbk("账号：2\r\n")) + "<p >") << QByteArray();
         QTest::newRow("block without ZZ")
             << QByteArray("a\r\nthunder://" + gbk("AA账号：2\r\n").toBase64() + "<p >") << QByteArray();
         QTest::newRow("zero byte before the block") << QByteArray("a\0b", 3) + pageWithBlock(gbk("账号：2\r\n"))

@@ -1,0 +1,43 @@
+#pragma once
+// The link converter of the main window: the input box, the box of the original address and
+// the three boxes of the download-manager links, with their copy buttons. The window owns the
+// controls and wires their signals; this class only works on them.
+
+class QLineEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace zentrap::gui {
+
+struct ConverterControls {
+    QWidget* window = nullptr; // owner of the converter's message box
+    QLineEdit* 地址编辑框 = nullptr;
+    QLineEdit* 原始地址编辑框 = nullptr;
+    QLineEdit* 迅雷地址编辑框 = nullptr;
+    QLineEdit* flashget编辑框 = nullptr;
+    QLineEdit* 旋风地址编辑框 = nullptr;
+    QTreeWidget* 超级列表框3 = nullptr; // the play list
+};
+
+class ConverterForm {
+public:
+    explicit ConverterForm(const ConverterControls& controls);
+
+    // Reads 地址编辑框, writes it back without surrounding blanks, and fills the original
+    // address and its three links. An empty box only shows a warning.
+    void convertAddress();
+    // Encodes the text of 原始地址编辑框 into the three link boxes.
+    void fillConvertedLinks();
+    // Empties the four output boxes and the input box; the magnet box and the lists stay.
+    void clearAddresses();
+    // Puts the text of the play list's selected row (first column) on the clipboard.
+    void copyPlayListItem();
+
+    // Puts the box's text on the clipboard, focuses the box and selects all of its text.
+    static void copyBoxToClipboard(QLineEdit* box);
+
+private:
+    ConverterControls m_controls;
+};
+
+} // namespace zentrap::gui

@@ -1,0 +1,35 @@
+#pragma once
+// The torrent box of the main window: a torrent file chosen with "打开种子文件" or dropped on
+// the main window becomes a magnet link in 编辑框2, a new play-list row and a converted address.
+
+#include "codec/magnet.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace zentrap::gui {
+
+// The main-window controls and operations the torrent functions use.
+struct MagnetForm {
+    QWidget* window = nullptr; // parent of message boxes
+    QLineEdit* 编辑框2 = nullptr;
+    QLineEdit* 地址编辑框 = nullptr;
+    QTreeWidget* 超级列表框3 = nullptr;
+    // The file-open dialog 通用对话框1: takes a "description|pattern" filter, returns the
+    // chosen path or empty text.
+    std::function<QString(const QString& filter)> chooseFile;
+    std::function<void()> convertAddress;
+};
+
+inline constexpr char kTorrentFilter[] = "种子文件(*.torrent)|*.torrent";
+
+void openTorrentFile(const MagnetForm& form, codec::TorrentState& state);
+void onTorrentDropped(const MagnetForm& form, codec::TorrentState& state, const QString& path);
+void publishMagnet(const MagnetForm& form);
+
+} // namespace zentrap::gui

@@ -1,0 +1,252 @@
+#include "gui/shell/mainwindow.h"
+#include "gui/codec/converterform.h"
+#include "codec/linkschemes.h"
+#include "core/text.h"
+#include "recordingdesktop.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace zentrap;
+using namespace zentrap::codec;
+using namespace zentrap::gui;
+using gui::MainWindow;
+
+namespace {
+
+const QString kHttp = QStringLiteral("http://h/c.rar");
+const QString kThunder = QStringLiteral("thunder://QUFodHRwOi8vaC9jLnJhclpa");
+const QString kFlashGet = QStringLiteral("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force");
+const QString kQqdl = QStringLiteral("qqdl://aHR0cDovL2gvYy5yYXI=");
+
+QString widgetText(const Text& text) { return toWidget(text); }
+
+// The three links of an address as the window shows them.
+QStringList linksOf(const QString& address)
+{
+    const Text text = fromWidget(address);
+    return {widgetText(encodeThunder(text)), widgetText(encodeFlashGet(text)), widgetText(encodeQqdl(text))};
+}
+
+} // namespace
+
+class TestConverterForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        desktop = std::make_unique<test::RecordingDesktop>();
+        window = std::make_unique<MainWindow>();
+    }
+    void cleanup()
+    {
+        window.reset();
+        desktop.reset();
+    }
+
+    // --- through the window
+
+    void emptyInputShowsWarning_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("地址转换1") << QStringLiteral("地址转换1");
+        QTest::newRow("地址转换2") << QStringLiteral("地址转换2");
+    }
+    void emptyInputShowsWarning()
+    {
+        QFETCH(QString, button);
+        const QList<QLineEdit*> outputs{window->原始地址编辑框, window->迅雷地址编辑框, window->flashget编辑框, window->旋风地址编辑框};
+        for (QLineEdit* box : outputs)
+            box->setText(QStringLiteral("kept"));
+        QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(desktop->messages.size(), 1);
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("请在输入需要转换的地址"));
+        QCOMPARE(desktop->messages[0].title, QStringLiteral("地址栏为空"));
+        QCOMPARE(desktop->messages[0].icon, gui::MessageIcon::Warning);
+        for (QLineEdit* box : outputs)
+            QCOMPARE(box->text(), QStringLiteral("kept"));
+        QVERIFY(window->地址编辑框->text().isEmpty());
+    }
+
+    void convert_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QStringList>("links");
+
+        const QStringList ofHttp{kThunder, kFlashGet, kQqdl};
+        QTest::newRow("three spaces") << QStringLiteral("   ") << QString() << QString()
+                                      << QStringList{QStringLiteral("thunder://QUFaWg=="),
+                                                     QStringLiteral("Flashget://W0ZMQVNIR0VUXVtGTEFTSEdFVF0=&force"), QStringLiteral("qqdl://")};
+        QTest::newRow("padded thunder") << u"  "_qs + kThunder + u"  "_qs << kThunder << kHttp << ofHttp;
+        QTest::newRow("tabs, line breaks, full-width spaces") << u"\t\u3000\r\n"_qs + kFlashGet + u"\u3000\n"_qs << kFlashGet << kHttp << ofHttp;
+        QTest::newRow("flashget") << kFlashGet << kFlashGet << kHttp << ofHttp;
+        QTest::newRow("qqdl") << kQqdl << kQqdl << kHttp << ofHttp;
+        QTest::newRow("plain address") << kHttp << kHttp << kHttp << ofHttp;
+        QTest::newRow("thunder with appended slash") << kThunder + u'/' << kThunder + u'/' << kHttp << ofHttp;
+
+        const QString capitals = QStringLiteral("THUNDER://QUFodHRwOi8vaC9jLnJhclpa");
+        QTest::newRow("capitals not recognised") << capitals << capitals << capitals << linksOf(capitals);
+        const QString lowerFlashGet = QStringLiteral("flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force");
+        QTest::newRow("lower-case f not recognised") << lowerFlashGet << lowerFlashGet << lowerFlashGet << linksOf(lowerFlashGet);
+        const QString magnet = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=a");
+        QTest::newRow("magnet") << magnet << magnet << magnet << linksOf(magnet);
+        const QString ed2k = QStringLiteral("ed2k://|file|中文 影片.avi|1048576|0123456789ABCDEF0123456789ABCDEF|/");
+        QTest::newRow("ed2k") << ed2k << ed2k << ed2k << linksOf(ed2k);
+
+        // Links with a "/" inside their Base64 text and addresses holding the marker pairs.
+        const QString slashy = QStringLiteral("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=");
+        QTest::newRow("thunder with slash inside") << slashy << slashy << QStringLiteral("ftp://h/y?z=1") << linksOf(QStringLiteral("ftp://h/y?z=1"));
+        const QString pairs = QStringLiteral("http://h/AAA/ZZtop");
+        const QString pairsLink = widgetText(encodeThunder(fromWidget(pairs)));
+        QTest::newRow("thunder of address with AA and ZZ") << pairsLink << pairsLink << pairs << linksOf(pairs);
+    }
+    void convert()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, written);
+        QFETCH(QString, original);
+        QFETCH(QStringList, links);
+        window->地址编辑框->setText(input);
+        QTest::mouseClick(window->地址转换1, Qt::LeftButton);
+        QVERIFY(desktop->messages.isEmpty());
+        QCOMPARE(window->地址编辑框->text(), written);
+        QCOMPARE(window->原始地址编辑框->text(), original);
+        QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
+    }
+
+    void ownLinksComeBackAsTheirAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("http") << kHttp;
+        QTest::newRow("chinese") << QStringLiteral("http://h/中文 资料.rar");
+        QTest::newRow("ed2k") << QStringLiteral("ed2k://|file|a.avi|1|A|/");
+        QTest::newRow("query") << QStringLiteral("ftp://h/y?z=1&w=2");
+        QTest::newRow("marker pairs") << QStringLiteral("http://h/AAA/ZZtop/AA");
+    }
+    void ownLinksComeBackAsTheirAddress()
+    {
+        QFETCH(QString, address);
+        window->地址编辑框->setText(address);
+        window->convertAddress();
+        const QStringList links{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()};
+        for (const QString& link : links) {
+            window->地址编辑框->setText(link);
+            window->convertAddress();
+            QCOMPARE(window->原始地址编辑框->text(), address);
+            QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
+        }
+    }
+
+    void clearLeavesMagnetBoxAndLists()
+    {
+        addRow(window->超级列表框2, 4);
+        addRow(window->超级列表框3, 1);
+        window->编辑框2->setText(QStringLiteral("magnet:?xt=urn:btih:0"));
+        window->地址编辑框->setText(kThunder);
+        window->convertAddress();
+        QTest::mouseClick(window->清空地址, Qt::LeftButton);
+        for (QLineEdit* box : {window->原始地址编辑框, window->迅雷地址编辑框, window->flashget编辑框, window->旋风地址编辑框, window->地址编辑框})
+            QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+        QCOMPARE(window->编辑框2->text(), QStringLiteral("magnet:?xt=urn:btih:0"));
+        QCOMPARE(window->超级列表框2->topLevelItemCount(), 1);
+        QCOMPARE(window->超级列表框3->topLevelItemCount(), 1);
+        QVERIFY(desktop->messages.isEmpty());
+    }
+
+    void copyButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        const QPair<const char*, const char*> pairs[] = {
+            {"按钮9", "原始地址编辑框"}, {"按钮6", "迅雷地址编辑框"}, {"按钮7", "flashget编辑框"}, {"按钮8", "旋风地址编辑框"}, {"按钮5", "编辑框2"}};
+        for (const auto& [button, box] : pairs) {
+            QTest::addRow("%s filled", button) << QString::fromUtf8(button) << QString::fromUtf8(box) << QStringLiteral("链接 %1").arg(QString::fromUtf8(box));
+            QTest::addRow("%s empty", button) << QString::fromUtf8(button) << QString::fromUtf8(box) << QString();
+        }
+    }
+    void copyButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* edit = window->findChild<QLineEdit*>(box);
+        edit->setText(text);
+        desktop->clipboard = QStringLiteral("previous");
+        window->编辑框1->setFocus();
+        QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(desktop->clipboardWrites, 1);
+        QCOMPARE(desktop->clipboard, text);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), text);
+        QCOMPARE(edit->text(), text);
+    }
+
+    void copyPlayListItem()
+    {
+        addRow(window->超级列表框3, 1, QStringLiteral("ed2k://|file|一.avi|1|A|/"));
+        addRow(window->超级列表框3, 1, QStringLiteral("ed2k://|file|二.avi|2|B|/"));
+        window->copyPlayAddressAction->trigger();
+        QCOMPARE(desktop->clipboardWrites, 1);
+        QCOMPARE(desktop->clipboard, QString());
+
+        window->超级列表框3->topLevelItem(1)->setSelected(true);
+        window->copyPlayAddressAction->trigger();
+        QCOMPARE(desktop->clipboardWrites, 2);
+        QCOMPARE(desktop->clipboard, QStringLiteral("ed2k://|file|二.avi|2|B|/"));
+    }
+
+    void badInputNeverBreaksTheConverter_data()
+    {
+        QTest::addColumn<QString>("input");
+        QRandomGenerator random(936);
+        QString garbage;
+        for (int i = 0; i < 4096; ++i)
+            garbage.append(QChar(char16_t(random.bounded(0x10000))));
+        QTest::newRow("binary garbage") << garbage;
+        QTest::newRow("garbage behind thunder prefix") << u"thunder://"_qs + garbage;
+        QTest::newRow("NUL bytes") << QString::fromUtf16(u"http://h/\0a\0b", 13);
+        QTest::newRow("NUL behind qqdl prefix") << QString::fromUtf16(u"qqdl://\0\0QUFB", 11);
+        // Base64 of bytes that are not valid GBK: a lead byte without its second byte, 0x80, 0xFF, zero.
+        QTest::newRow("decodes to invalid GBK") << u"qqdl://"_qs + QString::fromLatin1(QByteArray("\x81\x20\xFF\x80\x00zz", 7).toBase64());
+        QTest::newRow("lone surrogates") << QString::fromUtf16(u"\xD800x\xDC00", 3);
+        QTest::newRow("only prefix") << QStringLiteral("Flashget://");
+        QTest::newRow("only ampersand") << QStringLiteral("Flashget://&&&");
+        QTest::newRow("1 MB paste") << u"http://h/"_qs + QString(1024 * 1024, u'a');
+        QTest::newRow("1 MB thunder link") << u"thunder://"_qs + QString(1024 * 1024, u'Q');
+    }
+    void badInputNeverBreaksTheConverter()
+    {
+        QFETCH(QString, input);
+        window->地址编辑框->setText(input);
+        QCOMPARE(window->地址编辑框->text().size(), input.size()); // not cut
+        QTest::mouseClick(window->地址转换2, Qt::LeftButton);
+        // Whatever came out is encoded again consistently.
+        QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}),
+                 linksOf(window->原始地址编辑框->text()));
+        if (input.startsWith(u"http://h/a"))
+            QCOMPARE(window->原始地址编辑框->text(), input);
+    }
+
+private:
+    static void addRow(QTreeWidget* list, int columns, const QString& first = QStringLiteral("x"))
+    {
+        QStringList cells(columns, QStringLiteral("x"));
+        cells[0] = first;
+        list->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+
+    std::unique_ptr<test::RecordingDesktop> desktop;
+    std::unique_ptr<MainWindow> window;
+};
+
+QTEST_MAIN(TestConverterForm)
+#include "test_converterform.moc"

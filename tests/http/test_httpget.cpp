@@ -1,0 +1,65 @@
+#include "http/cookiestore.h"
+#include "http/httpget.h"
+#include "httptestserver.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace zentrap;
+using namespace zentrap::test;
+using namespace std::chrono_literals;
+
+class TestHttpGet : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { http::cookieStore().clear(); }
+
+    void bodyOfAPageFollowingRedirects()
+    {
+        HttpTestServer server;
+        server.setReply("/old", ScriptedReply::redirect(302, server.url("/p2pUpdate.htm")));
+        server.setReply("/p2pUpdate.htm", ScriptedReply::ok("line\r\nblock"));
+        QCOMPARE(http::httpGetBody(server.url("/old"), 5s), QByteArray("line\r\nblock"));
+        QCOMPARE(server.requests().size(), 2);
+    }
+
+    void errorStatusGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("404") << QByteArray("404 Not Found");
+        QTest::newRow("500") << QByteArray("500 Internal Server Error");
+    }
+    void errorStatusGivesNothing()
+    {
+        QFETCH(QByteArray, status);
+        HttpTestServer server;
+        server.setDefaultReply(ScriptedReply::ok("error page", {}, status));
+        QVERIFY(http::httpGetBody(server.url("/p2pUpdate.htm"), 5s).isEmpty());
+    }
+
+    void silentServerEndsAtTheTimeLimit()
+    {
+        HttpTestServer server;
+        server.setDefaultReply(ScriptedReply::silence());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(http::httpGetBody(server.url("/p2pUpdate.htm"), 300ms).isEmpty());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void refusedConnectionGivesNothing()
+    {
+        QVERIFY(http::httpGetBody("http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/", 5s).isEmpty());
+    }
+
+    void sharedCookieStoreIsLeftAlone()
+    {
+        HttpTestServer server;
+        server.setDefaultReply(ScriptedReply::ok("x", {"Set-Cookie: sid=1; Path=/"}));
+        QCOMPARE(http::httpGetBody(server.url("/"), 5s), QByteArray("x"));
+        QVERIFY(http::cookieStore().cookies().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpGet)
+#include "test_httpget.moc"
