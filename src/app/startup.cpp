@@ -5,10 +5,14 @@
 #include "gui/shell/processobjects.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 
 #include <memory>
+
+// Resources of a static library are registered by name, outside any namespace.
+static void registerIconResources() { Q_INIT_RESOURCE(zentrap_icon); }
 
 namespace zentrap::app {
 
@@ -48,6 +52,11 @@ int runProgram(const StartupServices& services)
 int run(int& argc, char** argv)
 {
     QApplication application(argc, argv);
+    registerIconResources();
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/zentrap-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     return runProgram(productionStartupServices());
 }
 

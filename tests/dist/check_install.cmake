@@ -1,0 +1,23 @@
+# Installs the build into a private prefix and checks the XDG layout.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+    RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(expected
+    bin/zentrap
+    share/applications/zentrap.desktop
+    share/icons/hicolor/scalable/apps/zentrap.svg)
+foreach(size 16 24 32 48 64 128 256)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zentrap.png)
+endforeach()
+foreach(path IN LISTS expected)
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+file(STRINGS "${PREFIX}/share/applications/zentrap.desktop" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=zentrap")
+    message(FATAL_ERROR "unexpected ${exec}")
+endif()
