@@ -1,6 +1,7 @@
 // Converts a batch of 100,000 mixed links: each is encoded into the three download-manager forms
 // and each form decoded back. Prints links per second (median of several rounds).
 
+#include "benchreport.h"
 #include "codec/linkschemes.h"
 #include "core/encodings.h"
 
@@ -52,6 +53,8 @@ int main()
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         rates.push_back(kLinks / seconds.count());
     }
+    const bench::Stats stats = bench::statsOf(rates);
+    bench::report({"link conversion (3 encodings + 3 decodings)", "links/s", bench::Better::Higher, stats});
     std::sort(rates.begin(), rates.end());
     std::printf("link conversion: %d links (3 encodings + 3 decodings each), median %.0f links/s "
                 "(min %.0f, max %.0f) [checksum %lld]\n",
