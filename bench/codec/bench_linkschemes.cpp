@@ -54,8 +54,7 @@ int main()
         rates.push_back(kLinks / seconds.count());
     }
     const bench::Stats stats = bench::statsOf(rates);
-    bench::report({.what = "link conversion (3 encodings + 3 decodings)", .unit = "links/s",
-                   .better = bench::Better::Higher, .ours = stats});
+    bench::reportFigure("link conversion (3 encodings + 3 decodings)", "links/s", bench::Better::Higher, stats);
     std::sort(rates.begin(), rates.end());
     std::printf("link conversion: %d links (3 encodings + 3 decodings each), median %.0f links/s "
                 "(min %.0f, max %.0f) [checksum %lld]\n",

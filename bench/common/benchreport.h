@@ -1,5 +1,5 @@
 #pragma once
-// One row of the benchmark table. Each benchmark prints its own readable lines and, for
+// Rows of the benchmark table. Each benchmark prints its own readable lines and, for
 // scripts/bench.sh, one machine-readable line per measured figure:
 //   @row|what|unit|better|our min|our median|anchor|anchor min|anchor median|goal|goal value|scope
 // `better` is "lower" or "higher"; `goal` is "ratio" (ours / anchor), "value" (an absolute
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace zentrap::bench {
@@ -28,26 +27,36 @@ inline Stats statsOf(std::vector<double> values)
 
 enum class Better { Lower, Higher };
 
-struct Row {
-    std::string what;
-    std::string unit;
-    Better better = Better::Lower;
-    Stats ours;
-    std::string anchor; // empty: no anchor
-    Stats anchorStats;
-    enum class Goal { None, Ratio, Value } goal = Goal::None;
-    double goalValue = 0;
-    bool minOnly = false;
-};
+enum class Scope { MinimumAndMedian, MinimumOnly };
 
-inline void report(const Row& row)
+namespace detail {
+inline void row(const char* what, const char* unit, Better better, Stats ours, const char* anchor, Stats anchorStats,
+                const char* goal, double goalValue, Scope scope)
 {
-    const char* goal = row.goal == Row::Goal::Ratio ? "ratio" : row.goal == Row::Goal::Value ? "value" : "none";
-    std::printf("@row|%s|%s|%s|%.6g|%.6g|%s|%.6g|%.6g|%s|%.6g|%s\n", row.what.c_str(), row.unit.c_str(),
-                row.better == Better::Lower ? "lower" : "higher", row.ours.min, row.ours.median,
-                row.anchor.empty() ? "-" : row.anchor.c_str(), row.anchorStats.min, row.anchorStats.median, goal,
-                row.goalValue, row.minOnly ? "min" : "both");
+    std::printf("@row|%s|%s|%s|%.6g|%.6g|%s|%.6g|%.6g|%s|%.6g|%s\n", what, unit, better == Better::Lower ? "lower" : "higher",
+                ours.min, ours.median, anchor, anchorStats.min, anchorStats.median, goal, goalValue,
+                scope == Scope::MinimumOnly ? "min" : "both");
     std::fflush(stdout);
+}
+} // namespace detail
+
+// A figure with an anchor measured in the same run; the goal bounds ours / anchor.
+inline void reportRatio(const char* what, const char* unit, Better better, Stats ours, const char* anchor,
+                        Stats anchorStats, double goalRatio, Scope scope = Scope::MinimumAndMedian)
+{
+    detail::row(what, unit, better, ours, anchor, anchorStats, "ratio", goalRatio, scope);
+}
+
+// A figure with an absolute bound.
+inline void reportValue(const char* what, const char* unit, Better better, Stats ours, double goalValue)
+{
+    detail::row(what, unit, better, ours, "-", {}, "value", goalValue, Scope::MinimumAndMedian);
+}
+
+// A figure shown for information, without anchor or goal.
+inline void reportFigure(const char* what, const char* unit, Better better, Stats ours)
+{
+    detail::row(what, unit, better, ours, "-", {}, "none", 0, Scope::MinimumAndMedian);
 }
 
 } // namespace zentrap::bench

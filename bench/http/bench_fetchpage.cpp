@@ -119,11 +119,9 @@ int main(int argc, char** argv)
                 viaCurl.median, fetch.min / viaCurl.min, fetch.median / viaCurl.median);
     std::printf("  bare libcurl loop       %8.2f / %8.2f   ratio %.2f / %.2f (goal <= 1.50)\n", bare.min, bare.median,
                 fetch.min / bare.min, fetch.median / bare.median);
-    bench::report({.what = "fetchPage, 5 MB page", .unit = "ms/fetch", .ours = fetch,
-                   .anchor = "curl, many fetches in one process", .anchorStats = viaCurl,
-                   .goal = bench::Row::Goal::Ratio, .goalValue = 1.2});
-    bench::report({.what = "fetchPage, 5 MB page", .unit = "ms/fetch", .ours = fetch, .anchor = "bare libcurl loop",
-                   .anchorStats = bare, .goal = bench::Row::Goal::Ratio, .goalValue = 1.5});
+    bench::reportRatio("fetchPage, 5 MB page", "ms/fetch", bench::Better::Lower, fetch,
+                       "curl, many fetches in one process", viaCurl, 1.2);
+    bench::reportRatio("fetchPage, 5 MB page", "ms/fetch", bench::Better::Lower, fetch, "bare libcurl loop", bare, 1.5);
 
     std::vector<double> shares;
     for (int round = 0; round < 3; ++round) {
@@ -142,7 +140,6 @@ int main(int argc, char** argv)
     const bench::Stats share = bench::statsOf(shares);
     std::printf("silent server, 2 s time-out: window thread used %.3f%% / %.3f%% of a core (goal < 2%%)\n", share.min,
                 share.median);
-    bench::report({.what = "window thread CPU while a fetch waits", .unit = "% of a core", .ours = share,
-                   .goal = bench::Row::Goal::Value, .goalValue = 2.0});
+    bench::reportValue("window thread CPU while a fetch waits", "% of a core", bench::Better::Lower, share, 2.0);
     return 0;
 }
