@@ -22,6 +22,7 @@ benchmarks=(
     "torrentmagnet|$build/bench/codec/bench_torrentmagnet"
     "fetchpage|$build/bench/http/bench_fetchpage"
     "ftpdownload|$build/bench/update/bench_update_ftpdownload"
+    "startup|$build/bench/app/bench_startup"
 )
 
 status=0
