@@ -204,6 +204,7 @@ bool FtpSession::connectControl()
     disconnectControl();
     m_state.replyCode.clear();
     m_state.replyText.clear();
+    m_lastArrivedCode.clear();
     qCDebug(lcFtp).noquote() << "connecting to" << m_state.host << "port" << m_state.port;
     if (!connectSocket(客户通信端, QString::fromLatin1(m_state.host), m_state.port)) {
         qCWarning(lcFtp).noquote() << "no control connection to" << m_state.host << "port" << m_state.port << ":"

@@ -7,6 +7,7 @@
 #include "update/ftpsession.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,6 +160,33 @@ private slots:
         QCOMPARE(recorder.checked, !credentials.isEmpty());
         QVERIFY(recorder.has(client("密码 ") + QString(password.size(), u'*')));
         QCOMPARE(session->state().localPath, localPath());
+    }
+
+    // The developer log tells every command and reply, the password only as "PASS ****".
+    void passwordIsNeverLogged()
+    {
+        static QStringList messages;
+        messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("zentrap.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
+        {
+            auto session = newSession();
+            test::SessionRecorder recorder(*session);
+            test::Watchdog watchdog(*session);
+            session->startDownload("ftp://me:Pa55-word@127.0.0.1:" + QByteArray::number(m_server->port())
+                                       + "/Zentrap.rar",
+                                   {});
+            QVERIFY(ended(*session, recorder));
+        }
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(m_server->commands.contains("PASS Pa55-word"));
+        QVERIFY(messages.contains(QStringLiteral("-> PASS ****")));
+        QVERIFY(messages.contains(QStringLiteral("-> USER me")));
+        QVERIFY(messages.contains(QStringLiteral("<- 150 Opening BINARY mode data connection")));
+        for (const QString& message : std::as_const(messages))
+            QVERIFY2(!message.contains(QStringLiteral("Pa55-word")), qPrintable(message));
     }
 
     void userLoggedInWithoutPassword()
