@@ -1,10 +1,14 @@
-// Throughput of the update client against the curl command line, both downloading a 200 MB
-// archive from the same vsftpd on loopback, and the CPU the client uses while it waits 30 s for
-// a server that never answers.
+// Throughput of the update download's FTP session against the curl command line, both
+// downloading a 200 MB archive from the same vsftpd on loopback, plus one run through the
+// update window to show that the window adds nothing; and the CPU the session uses while it
+// waits 30 s for a server that never answers.
 //
 //   bench_update_ftpdownload [--size-mb N] [--runs N] [--skip-wait]
 
+#include "core/wait.h"
 #include "gui/update/updatewindow.h"
+#include "update/ftpsession.h"
+#include "vsftpdserver.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -15,8 +19,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -35,13 +37,6 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 bool writeArchive(const QString& path, qint64 size)
@@ -68,44 +63,38 @@ QByteArray sha256Of(const QString& path)
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
 }
 
-// vsftpd as an ordinary user: standalone, anonymous read-only, loopback only.
-class Vsftpd {
-public:
-    Vsftpd(const QString& root, const QString& scratch, quint16 port)
-    {
-        const QString config = scratch + QStringLiteral("/vsftpd.conf");
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        QTextStream out(&file);
-        out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
-            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nanon_root=" << root
-            << "\nno_anon_password=YES\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\npasv_enable=YES\n"
-               "xferlog_enable=NO\ndirmessage_enable=NO\nconnect_from_port_20=NO\nsecure_chroot_dir="
-            << scratch << "\n";
-        file.close();
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("/usr/sbin/vsftpd"), {config});
-        m_process.waitForStarted(5000);
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            if (probe.waitForConnected(100))
-                return;
-            QThread::msleep(50);
+// The session alone: from the Download press to the end of the transfer.
+double sessionRun(const QByteArray& address, const QString& directory)
+{
+    QFile::remove(directory + QStringLiteral("/Zentrap.rar"));
+    FtpSessionOptions options;
+    options.programDirectory = directory;
+    QElapsedTimer clock;
+    clock.start();
+    FtpSession session(options);
+    bool ended = false;
+    WakeSignal end;
+    QObject::connect(&session, &FtpSession::finished, &session, [&] {
+        ended = true;
+        end.notify();
+    });
+    session.startDownload(address, {});
+    const Deadline limit = Deadline::in(60000);
+    for (;;) {
+        const quint64 seen = end.generation();
+        if (ended)
+            break;
+        if (limit.hasPassed()) {
+            std::fprintf(stderr, "no end after 60 s\n");
+            break;
         }
+        end.sleep(seen, limit, WhileWaiting::DispatchEvents);
     }
-    ~Vsftpd()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    return clock.nsecsElapsed() / 1e9;
+}
 
-private:
-    QProcess m_process;
-};
-
-double clientRun(const QByteArray& address, const QString& directory)
+// The same through the window, until its modal call returns.
+double windowRun(const QByteArray& address, const QString& directory)
 {
     QFile::remove(directory + QStringLiteral("/Zentrap.rar"));
     UpdateWindowOptions options;
@@ -139,34 +128,40 @@ double curlRun(const QByteArray& address, const QString& directory)
 
 void throughput(qint64 sizeMb, int runs)
 {
-    QTemporaryDir root, scratch, program;
+    QTemporaryDir root, program;
     const QString archive = root.path() + QStringLiteral("/Zentrap.rar");
     const qint64 size = sizeMb * 1024 * 1024;
     writeArchive(archive, size);
-    const quint16 port = freeLoopbackPort();
-    Vsftpd server(root.path(), scratch.path(), port);
-    // Without a chroot the server's "/" is the file system's: the client, which always asks for an
-    // absolute path, names the file in full; curl asks relative to the login directory.
-    const QByteArray origin = "ftp://127.0.0.1:" + QByteArray::number(port);
-    const QByteArray clientAddress = origin + QFile::encodeName(archive);
-    const QByteArray curlAddress = origin + "/Zentrap.rar";
+    test::VsftpdServer server(root.path());
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "vsftpd did not start\n");
+        return;
+    }
+    // Without a chroot the server's "/" is the file system's: the session, which always asks for
+    // an absolute path, names the file in full; curl asks relative to the login directory.
+    const QByteArray sessionAddress = server.addressOf(archive);
+    const QByteArray curlAddress = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
 
-    QList<double> client, curl;
+    QList<double> session, curl;
     for (int i = 0; i < runs; ++i) {
-        client << clientRun(clientAddress, program.path());
+        session << sessionRun(sessionAddress, program.path());
         curl << curlRun(curlAddress, program.path());
     }
     const bool same = sha256Of(program.path() + QStringLiteral("/Zentrap.rar")) == sha256Of(archive);
-    std::sort(client.begin(), client.end());
+    const double window = windowRun(sessionAddress, program.path());
+    const bool windowSame = sha256Of(program.path() + QStringLiteral("/Zentrap.rar")) == sha256Of(archive);
+    std::sort(session.begin(), session.end());
     std::sort(curl.begin(), curl.end());
     const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
-    const double clientRate = mb / client[client.size() / 2];
+    const double sessionRate = mb / session[session.size() / 2];
     const double curlRate = mb / curl[curl.size() / 2];
     std::printf("archive %lld MB, %d runs each (median)\n", static_cast<long long>(sizeMb), runs);
-    std::printf("  update client: %8.1f MB/s  (%.3f s)  archive identical: %s\n", clientRate, client[client.size() / 2],
-                same ? "yes" : "NO");
+    std::printf("  FTP session:   %8.1f MB/s  (%.3f s)  archive identical: %s\n", sessionRate,
+                session[session.size() / 2], same ? "yes" : "NO");
     std::printf("  curl:          %8.1f MB/s  (%.3f s)\n", curlRate, curl[curl.size() / 2]);
-    std::printf("  ratio client/curl: %.2f  (goal >= 0.90)\n", clientRate / curlRate);
+    std::printf("  ratio session/curl: %.2f  (goal >= 0.90)\n", sessionRate / curlRate);
+    std::printf("  one run through the window: %8.1f MB/s  (%.3f s)  archive identical: %s\n", mb / window, window,
+                windowSame ? "yes" : "NO");
 }
 
 void silentWait()
@@ -177,41 +172,23 @@ void silentWait()
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] { held << silent.nextPendingConnection(); });
     QTemporaryDir program;
-    UpdateWindowOptions options; // shipped limits: 30 s for the greeting
-    options.address = "ftp://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/Zentrap.rar";
+    FtpSessionOptions options; // shipped limits: 30 s for the greeting
     options.programDirectory = program.path();
-    UpdateWindow window(options);
+    FtpSession session(options);
     QElapsedTimer clock;
     double cpuAtStart = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        for (int i = 0; i < window.列表框1->count(); ++i)
-            if (window.列表框1->item(i)->text().contains(QStringLiteral("服务器超时"))) {
-                watch.stop();
-                window.stopDownload();
-                return;
-            }
-    });
-    QObject::connect(&silent, &QTcpServer::newConnection, &window, [&] {
+    QObject::connect(&silent, &QTcpServer::newConnection, &session, [&] {
         if (!clock.isValid()) {
             clock.start();
             cpuAtStart = cpuSeconds();
-            watch.start(5000); // looks at the log only every 5 s, so it hardly adds to the count
         }
     });
-    QTimer::singleShot(0, &window, [&] { window.show(); });
-    QTimer::singleShot(40000, &window, [&] { window.stopDownload(); });
-    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        if (!window.isBusy() && !watch.isActive())
-            window.reject();
+    // The first time-out ends the measurement.
+    QObject::connect(&session, &FtpSession::lineLogged, &session, [&](const QByteArray& text) {
+        if (text == gbk("服务器超时，断开重连"))
+            session.stopDownload();
     });
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &window, [&] {
-        if (!watch.isActive() && clock.isValid() && !window.isBusy())
-            window.reject();
-    });
-    closer.start(100);
-    window.exec();
+    session.startDownload("ftp://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/Zentrap.rar", {});
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuAtStart;
     std::printf("silent server wait: %.1f s wall, %.3f s CPU = %.2f%% of the wait (goal < 1%%)\n", wall, cpu,

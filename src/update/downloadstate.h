@@ -20,8 +20,8 @@ struct DownloadState {
     qint64 localSize = 0; // size of the local file when a resuming attempt starts
     bool running = false;
     qint64 startTick = 0; // monotonic milliseconds of the last connect of startDownload
-    Text replyCode;       // first three characters of the latest reply; emptied when a wait consumes it
-    Text replyText;       // the latest reply
+    Text replyCode;       // first three characters of the reply the dialogue took last; emptied when a wait consumes it
+    Text replyText;       // that reply, every line of it, read as text
     qint64 remoteSize = 0;
     qint64 received = 0;  // bytes held in the local file
     Text activeClient;    // address of the accepted active-mode data client

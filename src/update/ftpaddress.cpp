@@ -24,10 +24,10 @@ std::optional<int> byteField(const Text& field)
 std::optional<FtpAddress> parseFtpAddress(const Text& url)
 {
     static const Text scheme = "ftp://";
-    const qsizetype schemeAt = url.toLower().indexOf(scheme);
-    if (schemeAt < 0)
+    // Only an address that is an FTP address: "http://a/?u=ftp://b/x" names no FTP host.
+    if (!url.left(scheme.size()).toLower().startsWith(scheme))
         return std::nullopt;
-    const qsizetype hostAt = schemeAt + scheme.size();
+    const qsizetype hostAt = scheme.size();
     const qsizetype slashAt = url.indexOf('/', hostAt);
     if (slashAt < 0)
         return std::nullopt;
@@ -57,6 +57,8 @@ std::optional<FtpAddress> parseFtpAddress(const Text& url)
         address.port = static_cast<quint16>(port);
         host = host.left(portAt);
     }
+    if (host.isEmpty())
+        return std::nullopt;
     address.host = host;
     return address;
 }
@@ -83,8 +85,16 @@ PassiveReply parsePassiveReply(const Text& replyText)
     reply.address = Text::number(numbers[0]) + '.' + Text::number(numbers[1]) + '.' + Text::number(numbers[2]) + '.'
                     + Text::number(numbers[3]);
     reply.port = static_cast<quint16>(numbers[4] * 256 + numbers[5]);
-    reply.usable = true;
+    // Nothing listens on port 0.
+    reply.usable = reply.port != 0;
     return reply;
+}
+
+qint64 remoteSizeFromReply(const Text& replyText)
+{
+    bool ok = false;
+    const qint64 size = replyText.mid(4).trimmed().toLongLong(&ok);
+    return ok && size > 0 ? size : 0;
 }
 
 } // namespace zentrap::update

@@ -1,5 +1,5 @@
 #pragma once
-// The pure parts of the FTP client: the archive address and the passive-mode reply.
+// The pure parts of the FTP client: the archive address, the passive-mode and the size reply.
 
 #include "core/text.h"
 
@@ -18,8 +18,9 @@ struct FtpAddress {
     Text password;
 };
 
-// "ftp://[user:password@]host[:port]/path", "ftp://" in any letter case. Empty when the address
-// is not usable: no "ftp://", no "/" after the host, credentials without ":", a bad port.
+// "ftp://[user:password@]host[:port]/path", "ftp://" in any letter case at the very start.
+// Empty when the address is not usable: not starting with "ftp://", no "/" after the host,
+// credentials without ":", an empty host, a bad port.
 std::optional<FtpAddress> parseFtpAddress(const Text& url);
 
 struct PassiveReply {
@@ -29,7 +30,11 @@ struct PassiveReply {
 };
 
 // Reads the "(h1,h2,h3,h4,p1,p2)" part of a 227 reply. Usable only with exactly six fields,
-// each a decimal number from 0 to 255.
+// each a decimal number from 0 to 255, naming a port other than 0.
 PassiveReply parsePassiveReply(const Text& replyText);
+
+// The file size a 213 reply gives: the number after its first four characters, blanks
+// trimmed. 0, the display's "unknown", when it is not a number, negative or too large.
+qint64 remoteSizeFromReply(const Text& replyText);
 
 } // namespace zentrap::update

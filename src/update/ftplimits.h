@@ -10,6 +10,7 @@ namespace zentrap::update {
 
 struct FtpLimits {
     int replyTimeoutMs = settings::ftpReplyTimeoutMs;   // an awaited reply, the login, the data-connection set-up
+    int connectTimeoutMs = settings::ftpReplyTimeoutMs; // a control or passive data connection being made
     int retryPauseMs = settings::ftpRetryPauseMs;       // between a failed attempt and the next
     int timerIntervalMs = settings::ftpTimerIntervalMs; // progress timer
 };

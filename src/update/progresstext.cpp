@@ -32,6 +32,15 @@ Text speedText(qint64 bytesPerTick)
     return number + "k/s";
 }
 
+qint64 remainingSeconds(qint64 total, qint64 received, qint64 bytesPerTick)
+{
+    total = std::max<qint64>(total, 0);
+    received = std::max<qint64>(received, 0);
+    if (bytesPerTick <= 0 || total <= received)
+        return 0;
+    return (total - received) / bytesPerTick;
+}
+
 int percentage(qint64 received, qint64 total)
 {
     if (total <= 0)

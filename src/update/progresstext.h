@@ -15,6 +15,11 @@ Text formatDuration(qint64 seconds);
 // + "k/s": 12800 gives "12.5k/s", 3072 gives "3k/s". A negative count shows as "0k/s".
 Text speedText(qint64 bytesPerTick);
 
+// Whole seconds until `total` bytes are in at `bytesPerTick` bytes a second: what is left
+// integer-divided by the rate. 0 when nothing is left, the rate is not positive or the total
+// is unknown; never overflows, whatever the numbers.
+qint64 remainingSeconds(qint64 total, qint64 received, qint64 bytesPerTick);
+
 // The integer part of received / total × 100, held within 0 to 100; 0 while the total is unknown.
 int percentage(qint64 received, qint64 total);
 

@@ -2,7 +2,9 @@
 
 #include "codec/linkschemes.h"
 #include "core/textops.h"
+#include "core/wait.h"
 #include "http/httpget.h"
+#include "update/logging.h"
 
 #include <zentrap/settings.h>
 
@@ -31,7 +33,19 @@ Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec)
 
 Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
 {
-    return publishedVersionFromPage(textOf(http::httpGetBody(pageAddress, timeLimit)), codec);
+    const qint64 startedMs = monotonicMs();
+    const Bytes body = http::httpGetBody(pageAddress, timeLimit);
+    const Text version = publishedVersionFromPage(textOf(body), codec);
+    // Start-up goes on either way and says nothing; only a developer can learn why.
+    if (body.isEmpty())
+        qCWarning(lcUpdate).noquote() << "no update page after" << monotonicMs() - startedMs
+                                      << "ms; start-up goes on without an update";
+    else if (version.isEmpty())
+        qCWarning(lcUpdate).noquote() << "the update page (" << body.size()
+                                      << "bytes) announces no version; start-up goes on without an update";
+    else
+        qCDebug(lcUpdate).noquote() << "published version" << version;
+    return version;
 }
 
 bool isNewerVersion(const Text& published, const Text& local)

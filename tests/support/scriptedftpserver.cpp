@@ -50,6 +50,7 @@ void ScriptedFtpServer::onCommandData()
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 2);
         commands.append(line);
+        emit commandReceived(line);
         handle(line);
     }
 }
@@ -113,7 +114,7 @@ void ScriptedFtpServer::handle(const QByteArray& line)
         connect(m_passive, &QTcpServer::newConnection, this, &ScriptedFtpServer::onPassiveClient);
         m_activeMode = false;
         const quint16 p = m_passive->serverPort();
-        reply("227 Entering Passive Mode (" + passiveAddressFields + ',' + QByteArray::number(p / 256) + ','
+        reply(passiveReplyPrefix + "227 Entering Passive Mode (" + passiveAddressFields + ',' + QByteArray::number(p / 256) + ','
               + QByteArray::number(p % 256) + ")\r\n");
     } else if (verb == "PORT") {
         const QList<QByteArray> fields = argument.split(',');
@@ -169,8 +170,17 @@ void ScriptedFtpServer::startTransfer()
     stranger->connectToHost(m_activeAddress, m_activePort);
 }
 
+void ScriptedFtpServer::releaseData()
+{
+    m_released = true;
+    if (m_retrieving && !m_activeMode && m_passiveClient)
+        sendFile(m_passiveClient);
+}
+
 void ScriptedFtpServer::sendFile(QTcpSocket* data)
 {
+    if (holdData && !m_released)
+        return;
     m_retrieving = false;
     QByteArray part = file.mid(m_restartAt);
     if (cutDataAfter >= 0)

@@ -34,6 +34,8 @@ public:
     std::function<std::optional<QByteArray>(const QByteArray& verb, const QByteArray& argument)> script;
     // The address fields of the 227 reply.
     QByteArray passiveAddressFields = "127,0,0,1";
+    // Sent in the same segment just before the 227 reply.
+    QByteArray passiveReplyPrefix;
     // The data connection closes after this many bytes; -1: after the whole file.
     qint64 cutDataAfter = -1;
     // In active mode, a client from 127.0.0.2 connects first and sends these bytes.
@@ -42,9 +44,16 @@ public:
     bool splitReplies = false;
     // Like pyftpdlib, refuse REST with 501 until TYPE I has switched the session to binary.
     bool restartNeedsBinaryType = false;
+    // The file goes out only when releaseData() is called (the 150 goes out at once).
+    bool holdData = false;
+    void releaseData();
 
     QList<QByteArray> commands; // every command line received, without CR LF
     int connections = 0;
+
+signals:
+    // A command line has been read (and added to `commands`), before it is answered.
+    void commandReceived(const QByteArray& line);
 
 private:
     void onControlConnection();
@@ -65,6 +74,7 @@ private:
     QHostAddress m_activeAddress;
     quint16 m_activePort = 0;
     bool m_retrieving = false;
+    bool m_released = false;
     QPointer<QTcpSocket> m_passiveClient;
 };
 

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace zentrap;
 using namespace zentrap::update;
 
@@ -73,6 +75,55 @@ private slots:
         QCOMPARE(percentage(received, total), percent);
     }
 
+    void remaining_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("perTick");
+        QTest::addColumn<qint64>("seconds");
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const qint64 least = std::numeric_limits<qint64>::min();
+        QTest::newRow("half left at 1000 a tick") << qint64(10000) << qint64(5000) << qint64(1000) << qint64(5);
+        QTest::newRow("truncated") << qint64(10000) << qint64(5000) << qint64(3000) << qint64(1);
+        QTest::newRow("all in") << qint64(10000) << qint64(10000) << qint64(1000) << qint64(0);
+        QTest::newRow("unknown total") << qint64(0) << qint64(5000) << qint64(1000) << qint64(0);
+        QTest::newRow("no rate") << qint64(10000) << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("largest total") << most << qint64(0) << qint64(1) << most;
+        QTest::newRow("total from a hostile reply") << least << qint64(4096) << qint64(1024) << qint64(0);
+        QTest::newRow("lowest count") << most << least << qint64(1) << most;
+    }
+
+    void remaining()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, received);
+        QFETCH(qint64, perTick);
+        QTEST(remainingSeconds(total, received, perTick), "seconds");
+    }
+
+    void sizeReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("plain") << QByteArray("213 5242880") << qint64(5242880);
+        QTest::newRow("blanks and line end") << QByteArray("213   204817 \r\n") << qint64(204817);
+        QTest::newRow("past 2 GiB") << QByteArray("213 3221225472\r\n") << qint64(3221225472);
+        QTest::newRow("largest") << QByteArray("213 9223372036854775807\r\n") << std::numeric_limits<qint64>::max();
+        // A size that cannot be is the display's "unknown".
+        QTest::newRow("lowest 64-bit number") << QByteArray("213 -9223372036854775808\r\n") << qint64(0);
+        QTest::newRow("negative") << QByteArray("213 -5\r\n") << qint64(0);
+        QTest::newRow("too large") << QByteArray("213 99999999999999999999\r\n") << qint64(0);
+        QTest::newRow("not a number") << QByteArray("213 big\r\n") << qint64(0);
+        QTest::newRow("number and junk") << QByteArray("213 12ab\r\n") << qint64(0);
+        QTest::newRow("empty") << QByteArray("213") << qint64(0);
+    }
+
+    void sizeReply()
+    {
+        QFETCH(QByteArray, reply);
+        QTEST(remoteSizeFromReply(reply), "size");
+    }
+
     void passiveReply_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -94,6 +145,9 @@ private slots:
         QTest::newRow("empty field") << QByteArray("227 (127,0,,1,3,5)") << false << QByteArray() << 0;
         QTest::newRow("huge field") << QByteArray("227 (127,0,0,1,99999999999999999999,5)") << false << QByteArray()
                                     << 0;
+        QTest::newRow("port 0") << QByteArray("227 Entering Passive Mode (127,0,0,1,0,0)\r\n") << false << QByteArray()
+                                << 0;
+        QTest::newRow("lowest port") << QByteArray("227 (127,0,0,1,0,1)") << true << QByteArray("127.0.0.1") << 1;
     }
 
     void passiveReply()
@@ -143,6 +197,18 @@ private slots:
                                         << QByteArray() << false << QByteArray() << QByteArray();
         QTest::newRow("port not a number") << QByteArray("ftp://host:ab/x") << false << QByteArray() << 0
                                            << QByteArray() << false << QByteArray() << QByteArray();
+        // The scheme counts only at the very start: a web address that mentions an FTP one names
+        // no FTP host.
+        QTest::newRow("ftp address inside another") << QByteArray("http://a/?u=ftp://evil/x") << false << QByteArray()
+                                                    << 0 << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("text before the scheme") << QByteArray("see ftp://evil/x") << false << QByteArray() << 0
+                                                << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("empty host") << QByteArray("ftp:///x") << false << QByteArray() << 0 << QByteArray() << false
+                                    << QByteArray() << QByteArray();
+        QTest::newRow("empty host after credentials") << QByteArray("ftp://u:p@/x") << false << QByteArray() << 0
+                                                      << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::newRow("only a port") << QByteArray("ftp://:2121/x") << false << QByteArray() << 0 << QByteArray()
+                                     << false << QByteArray() << QByteArray();
     }
 
     void address()

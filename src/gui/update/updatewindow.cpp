@@ -1,9 +1,7 @@
 #include "gui/update/updatewindow.h"
 
-#include "core/wait.h"
 #include "gui/common/dialogs.h"
 #include "platform/desktop.h"
-#include "update/progresstext.h"
 
 #include <zentrap/settings.h>
 
@@ -18,8 +16,6 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace zentrap::gui {
@@ -64,12 +60,20 @@ UpdateWindow::UpdateWindow(UpdateWindowOptions options, QWidget* parent)
     setObjectName(QStringLiteral("更新窗口"));
     setWindowTitle(ui("Zentrap更新主程序"));
     setFixedSize(374, 253);
+    update::FtpSessionOptions sessionOptions;
+    sessionOptions.programDirectory = m_options.programDirectory;
+    sessionOptions.limits = m_options.limits;
+    sessionOptions.activePort = m_options.activePort;
+    m_session = new update::FtpSession(std::move(sessionOptions), this);
     buildControls();
+    connectSession();
 }
 
 UpdateWindow::~UpdateWindow()
 {
-    endAttempt();
+    // The session goes with the window; it must not report to controls being torn down.
+    m_session->disconnect(this);
+    m_session->endAttempt();
 }
 
 void UpdateWindow::buildControls()
@@ -144,12 +148,6 @@ void UpdateWindow::buildControls()
 
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
-    客户通信端 = new QTcpSocket(this);
-    客户通信端->setObjectName(QStringLiteral("客户通信端"));
-    下载接口1 = new QTcpSocket(this);
-    下载接口1->setObjectName(QStringLiteral("下载接口1"));
-    下载接口2 = new QTcpServer(this);
-    下载接口2->setObjectName(QStringLiteral("下载接口2"));
 
     connect(按钮1, &QPushButton::clicked, this, &UpdateWindow::startDownload);
     connect(按钮2, &QPushButton::clicked, this, &UpdateWindow::continueDownload);
@@ -160,15 +158,37 @@ void UpdateWindow::buildControls()
     connect(选择框1, &QCheckBox::clicked, this, &UpdateWindow::onCheckBoxClicked);
     connect(时钟1, &QTimer::timeout, this, &UpdateWindow::onTimerTick);
 
-    connect(客户通信端, &QTcpSocket::readyRead, this, &UpdateWindow::onControlData);
-    connect(客户通信端, &QTcpSocket::disconnected, this, &UpdateWindow::onControlClosed);
-    connect(下载接口1, &QTcpSocket::readyRead, this, &UpdateWindow::onPassiveData);
-    connect(下载接口1, &QTcpSocket::disconnected, this, &UpdateWindow::onPassiveClosed);
-    connect(下载接口2, &QTcpServer::newConnection, this, &UpdateWindow::onActiveClientConnected);
-    for (QTcpSocket* socket : {客户通信端, 下载接口1}) {
-        connect(socket, &QTcpSocket::connected, this, &UpdateWindow::wake);
-        connect(socket, &QTcpSocket::errorOccurred, this, &UpdateWindow::wake);
-    }
+}
+
+void UpdateWindow::connectSession()
+{
+    using update::FtpSession;
+    connect(m_session, &FtpSession::logCleared, 列表框1, &QListWidget::clear);
+    connect(m_session, &FtpSession::lineLogged, this, &UpdateWindow::logLine);
+    connect(m_session, &FtpSession::credentialsFromAddress, this, [this](const Text& userName, const Text& password) {
+        编辑框2->setText(toWidget(userName));
+        编辑框3->setText(toWidget(password));
+        选择框1->setChecked(true);
+    });
+    connect(m_session, &FtpSession::credentialsCleared, this, [this] {
+        编辑框2->clear();
+        编辑框3->clear();
+    });
+    connect(m_session, &FtpSession::sizeKnown, this,
+            [this](qint64 remoteSize) { 标签1->setText(toWidget(Text::number(remoteSize) + "byte")); });
+    connect(m_session, &FtpSession::progress, this, &UpdateWindow::showProgress);
+    connect(m_session, &FtpSession::progressCleared, this, [this] { 进度条1->setValue(0); });
+    connect(m_session, &FtpSession::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_session, &FtpSession::controlsChanged, this, &UpdateWindow::showControls);
+    connect(m_session, &FtpSession::errorMessage, this, [this](const QString& text, const QString& title) {
+        dialogs().messageBox(this, text, title, MessageIcon::Error);
+    });
+    connect(m_session, &FtpSession::finished, this, [this](FtpSession::Outcome outcome) {
+        // A passive transfer that ends closes the window and so ends the program; after an
+        // active one the window stays until the user closes it.
+        if (outcome == FtpSession::Outcome::CompletePassive)
+            accept();
+    });
 }
 
 void UpdateWindow::showEvent(QShowEvent* event)
@@ -212,66 +232,63 @@ void UpdateWindow::onCheckBoxClicked()
     }
 }
 
-void UpdateWindow::refreshProgress()
+void UpdateWindow::showProgress(qint64 received, int percent)
 {
-    const int percent = percentage(m_state.received, m_state.remoteSize);
     进度条1->setValue(percent);
     setWindowTitle(toWidget(gbk("下载中...") + Text::number(percent) + "%"));
-    标签2->setText(toWidget(Text::number(m_state.received) + "byte"));
+    标签2->setText(toWidget(Text::number(received) + "byte"));
+}
+
+void UpdateWindow::showControls(const update::FtpControls& controls)
+{
+    按钮1->setEnabled(controls.download);
+    按钮2->setEnabled(controls.resume);
+    按钮3->setEnabled(controls.pause);
+    if (!controls.timerRunning)
+        时钟1->stop();
+    else if (!时钟1->isActive())
+        时钟1->start(m_options.limits.timerIntervalMs);
 }
 
 void UpdateWindow::onTimerTick()
 {
-    qint64 delta = 0;
-    if (m_state.running) {
-        if (m_state.lastReceived == 0) {
-            标签9->setText(QStringLiteral("0k/s"));
-        } else {
-            // After Stop and a new Download the count starts again below the previous tick's.
-            delta = std::max<qint64>(m_state.received - m_state.lastReceived, 0);
-            标签9->setText(toWidget(speedText(delta)));
-        }
-        m_state.lastReceived = m_state.received;
-        if (delta != 0)
-            标签8->setText(toWidget(formatDuration((m_state.remoteSize - m_state.received) / delta)));
-    }
-    标签6->setText(toWidget(formatDuration((nowMs() - m_state.startTick) / 1000)));
+    const update::FtpTick tick = m_session->timerTick();
+    if (tick.speed)
+        标签9->setText(toWidget(*tick.speed));
+    if (tick.remaining)
+        标签8->setText(toWidget(*tick.remaining));
+    标签6->setText(toWidget(tick.elapsed));
+}
+
+void UpdateWindow::startDownload()
+{
+    update::FtpCredentialInputs inputs;
+    inputs.useCredentials = 选择框1->isChecked();
+    inputs.userName = fromWidget(编辑框2->text());
+    inputs.password = fromWidget(编辑框3->text());
+    m_session->startDownload(fromWidget(编辑框1->text()), inputs);
+}
+
+void UpdateWindow::continueDownload()
+{
+    m_session->continueDownload();
 }
 
 void UpdateWindow::pauseDownload()
 {
-    disconnectControl();
-    dropDataConnections();
-    m_state.running = false;
-    m_state.resumeRequested = true;
-    setWindowTitle(ui("暂停"));
-    logLine(gbk("文件下载暂停在") + Text::number(m_state.received) + "bytes", false);
-    按钮2->setEnabled(true);
-    按钮3->setEnabled(false);
-    m_archive.close();
-    wake();
+    m_session->pauseDownload();
 }
 
 void UpdateWindow::stopDownload()
 {
-    m_state.running = false;
-    按钮1->setEnabled(true);
-    按钮2->setEnabled(false);
-    按钮3->setEnabled(false);
-    disconnectControl();
-    dropDataConnections();
-    进度条1->setValue(0);
-    时钟1->stop();
-    m_archive.close();
-    m_state.resumeRequested = false;
-    wake();
+    m_session->stopDownload();
 }
 
 void UpdateWindow::done(int result)
 {
     // However the window closes, nothing of the download may outlive it: a wait still on the
     // stack returns at once and lets the modal call come back.
-    endAttempt();
+    m_session->endAttempt();
     QDialog::done(result);
 }
 

@@ -1,29 +1,20 @@
 #pragma once
-// The update window "Zentrap更新主程序": downloads the release archive by FTP with its own
-// client (control dialogue, passive or active data connection, resume), shows the progress
-// and offers Download, Continue, Pause and Stop. Everything runs on the window's thread; the
-// waits of the dialogue sleep in nested event loops until a socket, a button or their limit
-// wakes them.
+// The update window "Zentrap更新主程序": shows the FTP session that downloads the release
+// archive (its log, captions, progress and timer display) and offers Download, Continue,
+// Pause and Stop. The protocol is the session's; the window reads its boxes when a button is
+// pressed and writes what the session's signals say.
 
-#include "update/downloadstate.h"
-#include "update/ftplimits.h"
+#include "update/ftpsession.h"
 
 #include <QDialog>
-#include <QFile>
-#include <QHostAddress>
-#include <QList>
-#include <QPointer>
 
 class QCheckBox;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 namespace zentrap::gui {
@@ -32,7 +23,7 @@ struct UpdateWindowOptions {
     Text address = defaultArchiveAddress(); // initial text of the address box
     QString programDirectory;               // where Zentrap.rar goes; empty: the program's own directory
     update::FtpLimits limits;
-    quint16 activePort = update::kActiveDataPort;   // 0: any free port
+    quint16 activePort = update::kActiveDataPort; // 0: any free port
     bool startOnOpen = true;                // the first showing runs startDownload
 
     static Text defaultArchiveAddress();
@@ -45,9 +36,10 @@ public:
     explicit UpdateWindow(UpdateWindowOptions options = {}, QWidget* parent = nullptr);
     ~UpdateWindow() override;
 
-    const update::DownloadState& state() const { return m_state; }
-    // True while a handler of the dialogue is running (it may be waiting).
-    bool isBusy() const { return m_busy > 0; }
+    update::FtpSession& session() { return *m_session; }
+    const update::DownloadState& state() const { return m_session->state(); }
+    // True while a procedure of the session is running (it may be waiting).
+    bool isBusy() const { return m_session->isBusy(); }
 
     void startDownload();
     void continueDownload();
@@ -63,53 +55,15 @@ protected:
 
 private:
     void buildControls();
+    void connectSession();
     void onCheckBoxClicked();
     void onTimerTick();
-    void refreshProgress();
-
-    // Dialogue
-    void retryLoop();
-    bool runFtpDialogue();
-    bool loginLoop();
-    bool dataConnectionLoop();
-    bool requestRetrieval();
-    bool waitForReply(const Text& expectedCode, const Text& alsoAccepted = {});
-    bool connectControl();
-    bool connectSocket(QTcpSocket* socket, const QString& host, quint16 port);
-    void send(const Text& command);
-    void disconnectControl();
-    void timeOut();
-    bool openArchive(bool keepContent);
-
-    // Events
-    void onControlData();
-    void onControlClosed();
-    void onPassiveData();
-    void onPassiveClosed();
-    void onActiveClientConnected();
-    void onActiveData(QTcpSocket* client);
-    void onActiveClientLeft(QTcpSocket* client);
-    void writeBlock(const Bytes& block);
-    void endOfTransfer(bool passive);
-    void dropDataConnections();
-    void endAttempt();
-
-    // Waiting
-    static qint64 nowMs();
-    void sleepUntil(qint64 deadline);
-    void wake();
+    void showControls(const update::FtpControls& controls);
+    void showProgress(qint64 received, int percent);
 
     UpdateWindowOptions m_options;
-    update::DownloadState m_state;
-    QFile m_archive;
-    QHostAddress m_controlPeer;
-    Bytes m_controlPending;      // control data not yet ended by CR LF
-    quint64 m_replySerial = 0;   // arrivals on the control connection
-    quint64 m_loggedErrorSerial = 0;
-    QList<QEventLoop*> m_waits;
-    int m_busy = 0;
+    update::FtpSession* m_session = nullptr;
     bool m_started = false;
-    QPointer<QTcpSocket> m_activeClientSocket;
 
 public:
     // Controls, named as the window names them.
@@ -139,9 +93,6 @@ public:
     QPushButton* 按钮4 = nullptr;
     QListWidget* 列表框1 = nullptr;
     QTimer* 时钟1 = nullptr;
-    QTcpSocket* 客户通信端 = nullptr;
-    QTcpSocket* 下载接口1 = nullptr;
-    QTcpServer* 下载接口2 = nullptr;
 };
 
 // Shows the update window modally, without an owner; returns when it has been closed.

@@ -1,6 +1,7 @@
 #include "recordingdesktop.h"
 #include "gui/update/updatewindow.h"
 #include "windowdriver.h"
+#include "update/ftpreplyreader.h"
 
 #include <zentrap/settings.h>
 
@@ -59,9 +60,9 @@ private slots:
         QCOMPARE(window.size(), QSize(374, 253));
         QCOMPARE(window.时钟1->isActive(), false);
         QCOMPARE(window.时钟1->objectName(), QStringLiteral("时钟1"));
-        QCOMPARE(window.客户通信端->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(window.下载接口1->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(window.下载接口2->isListening(), false);
+        QCOMPARE(window.session().客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(window.session().下载接口1->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(window.session().下载接口2->isListening(), false);
         QCOMPARE(window.进度条1->minimum(), 0);
         QCOMPARE(window.进度条1->maximum(), 100);
         QCOMPARE(window.进度条1->value(), 0);
@@ -137,10 +138,13 @@ private slots:
     {
         const FtpLimits limits;
         QCOMPARE(limits.replyTimeoutMs, 30000);
+        QCOMPARE(limits.connectTimeoutMs, 30000);
         QCOMPARE(limits.retryPauseMs, 5000);
         QCOMPARE(limits.timerIntervalMs, 1000);
         QCOMPARE(kActiveDataPort, quint16(19730));
         QCOMPARE(UpdateWindowOptions().activePort, quint16(19730));
+        QCOMPARE(FtpSessionOptions().activePort, quint16(19730));
+        QCOMPARE(FtpReplyReader::kDefaultLimit, 64 * 1024);
         QCOMPARE(QByteArray(settings::ftpUser), QByteArray("xngo9970"));
         QCOMPARE(QByteArray(settings::ftpPassword), QByteArray("5739mirelk"));
     }
@@ -214,7 +218,7 @@ private slots:
         QCOMPARE(desktop.messages[0].title, QStringLiteral("错误"));
         QCOMPARE(desktop.messages[0].icon, gui::MessageIcon::Error);
         QCOMPARE(window.列表框1->count(), 0);
-        QCOMPARE(window.客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(window.session().客户通信端->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(window.按钮1->isEnabled());
     }
 

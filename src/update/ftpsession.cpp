@@ -1,0 +1,728 @@
+#include "update/ftpsession.h"
+
+#include "update/ftpaddress.h"
+#include "update/logging.h"
+#include "update/progresstext.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace zentrap::update {
+namespace {
+
+// Counts the procedures on the stack so that the owner can tell when the session may go.
+class BusyScope {
+public:
+    explicit BusyScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~BusyScope() { --m_depth; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+// Closes a socket without raising its "closed" handlers: a close we asked for is not the
+// peer ending the connection.
+void abortQuietly(QTcpSocket* socket)
+{
+    if (!socket)
+        return;
+    const bool wasBlocked = socket->blockSignals(true);
+    socket->abort();
+    socket->blockSignals(wasBlocked);
+}
+
+bool sameIPv4(const QHostAddress& a, const QHostAddress& b)
+{
+    bool aIsV4 = false;
+    bool bIsV4 = false;
+    const quint32 av4 = a.toIPv4Address(&aIsV4);
+    const quint32 bv4 = b.toIPv4Address(&bIsV4);
+    if (aIsV4 && bIsV4)
+        return av4 == bv4;
+    return a.isEqual(b);
+}
+
+Text dottedIPv4(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString().toLatin1() : address.toString().toLatin1();
+}
+
+// A command as the developer log may show it: the password never.
+QByteArray loggable(const Text& command)
+{
+    if (command.startsWith("PASS "))
+        return "PASS ****";
+    return command.trimmed();
+}
+
+} // namespace
+
+FtpSession::FtpSession(FtpSessionOptions options, QObject* parent)
+    : QObject(parent)
+    , 客户通信端(new QTcpSocket(this))
+    , 下载接口1(new QTcpSocket(this))
+    , 下载接口2(new QTcpServer(this))
+    , m_options(std::move(options))
+{
+    客户通信端->setObjectName(QStringLiteral("客户通信端"));
+    下载接口1->setObjectName(QStringLiteral("下载接口1"));
+    下载接口2->setObjectName(QStringLiteral("下载接口2"));
+
+    connect(客户通信端, &QTcpSocket::readyRead, this, &FtpSession::onControlData);
+    connect(客户通信端, &QTcpSocket::disconnected, this, &FtpSession::onControlClosed);
+    connect(下载接口1, &QTcpSocket::readyRead, this, &FtpSession::onPassiveData);
+    connect(下载接口1, &QTcpSocket::disconnected, this, &FtpSession::onPassiveClosed);
+    connect(下载接口2, &QTcpServer::newConnection, this, &FtpSession::onActiveClientConnected);
+    // A connect in progress sleeps until its socket says how it went.
+    for (QTcpSocket* socket : {客户通信端, 下载接口1}) {
+        connect(socket, &QTcpSocket::connected, this, [this] { m_wake.notify(); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this] { m_wake.notify(); });
+    }
+}
+
+FtpSession::~FtpSession()
+{
+    // Whoever listens may be half gone already: nothing is reported from here.
+    blockSignals(true);
+    tearDown();
+}
+
+// --- start, continue and retry ---------------------------------------------------------------
+
+void FtpSession::startDownload(const Text& addressText, const FtpCredentialInputs& inputs)
+{
+    if (m_state.running)
+        return;
+    BusyScope busy(m_busy);
+    m_state.url = addressText.trimmed();
+    const std::optional<FtpAddress> address = parseFtpAddress(m_state.url);
+    if (!address) {
+        emit errorMessage(uiText("输入的网址不正确！"), uiText("错误"));
+        return;
+    }
+    m_state.host = address->host;
+    m_state.port = address->port;
+    m_state.remotePath = address->remotePath;
+    if (address->hasCredentials) {
+        m_state.userName = address->userName;
+        m_state.password = address->password;
+        emit credentialsFromAddress(m_state.userName, m_state.password);
+    } else if (inputs.useCredentials && !inputs.userName.isEmpty() && !inputs.password.isEmpty()) {
+        m_state.userName = inputs.userName;
+        m_state.password = inputs.password;
+    } else {
+        emit credentialsCleared();
+        m_state.userName = "anonymous";
+        m_state.password = "guestly";
+    }
+    const QString directory = m_options.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                   : m_options.programDirectory;
+    m_state.localPath = directory + QStringLiteral("/Zentrap.rar");
+    if (m_state.resumeRequested)
+        m_state.localSize = QFileInfo(m_state.localPath).size();
+
+    emit logCleared();
+    logLine(gbk("正在连接 ") + m_state.host + ':' + Text::number(m_state.port), false);
+    if (!connectControl()) {
+        setCaption("连接状态：失败");
+        logLine(gbk("Socket 连接失败"), false);
+        emit finished(Outcome::Failed);
+        return;
+    }
+    m_state.running = true;
+    FtpControls controls = m_controls;
+    controls.download = false;
+    controls.pause = true;
+    controls.timerRunning = true;
+    setControls(controls);
+    m_state.startTick = monotonicMs();
+    setCaption("连接状态：成功");
+    logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
+    retryLoop();
+}
+
+void FtpSession::continueDownload()
+{
+    if (m_state.running)
+        return;
+    BusyScope busy(m_busy);
+    if (!connectControl()) {
+        logLine(gbk("Socket 连接失败"), false);
+        setCaption("连接状态：失败");
+        emit finished(Outcome::Failed);
+        return;
+    }
+    FtpControls controls = m_controls;
+    controls.resume = false;
+    controls.pause = true;
+    setControls(controls);
+    m_state.running = true;
+    logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
+    setCaption("连接状态：成功");
+    m_state.localSize = QFileInfo(m_state.localPath).size();
+    retryLoop();
+}
+
+void FtpSession::retryLoop()
+{
+    for (;;) {
+        if (runFtpDialogue() || !m_state.running)
+            return;
+        logLine(gbk("等待5秒后重试"), false);
+        // Pause or Stop during the pause ends the attempt instead of reconnecting after it.
+        const Deadline resumeAt = Deadline::in(m_options.limits.retryPauseMs);
+        for (;;) {
+            const quint64 seen = m_wake.generation();
+            if (!m_state.running)
+                return;
+            if (resumeAt.hasPassed())
+                break;
+            m_wake.sleep(seen, resumeAt, WhileWaiting::DispatchEvents);
+        }
+        if (!connectControl()) {
+            logLine(gbk("Socket 连接失败"), false);
+            emit finished(Outcome::Failed);
+            return;
+        }
+        logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
+        dispatchPendingEvents();
+    }
+}
+
+bool FtpSession::connectControl()
+{
+    // A new connection starts with no reply in hand: a 421 or 530 of the last one must not
+    // stand in for the greeting of this one.
+    disconnectControl();
+    m_state.replyCode.clear();
+    m_state.replyText.clear();
+    m_lastArrivedCode.clear();
+    qCDebug(lcFtp).noquote() << "connecting to" << m_state.host << "port" << m_state.port;
+    if (!connectSocket(客户通信端, QString::fromLatin1(m_state.host), m_state.port)) {
+        qCWarning(lcFtp).noquote() << "no control connection to" << m_state.host << "port" << m_state.port << ":"
+                                   << 客户通信端->errorString();
+        return false;
+    }
+    m_controlPeer = 客户通信端->peerAddress();
+    return true;
+}
+
+bool FtpSession::connectSocket(QTcpSocket* socket, const QString& host, quint16 port)
+{
+    abortQuietly(socket);
+    socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    const Deadline deadline = Deadline::in(m_options.limits.connectTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            return true;
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            return false;
+        if (deadline.hasPassed()) {
+            abortQuietly(socket);
+            return false;
+        }
+        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    }
+}
+
+// --- the dialogue ----------------------------------------------------------------------------
+
+bool FtpSession::runFtpDialogue()
+{
+    BusyScope busy(m_busy);
+    // Pause or Stop close the connection; every step after it would talk to nobody.
+    if (!waitForReply("220"))
+        return false;
+    send("USER " + m_state.userName + "\r\n");
+    logLine(gbk("用户名 ") + m_state.userName, false);
+    if (!loginLoop())
+        return false;
+
+    // Servers refuse a restart offset while the type is still ASCII, so the resume probe
+    // only means something once the connection is binary.
+    send("TYPE I\r\n");
+    if (!waitForReply("200"))
+        return false;
+    send("REST 100\r\n");
+    logLine("REST 100", false);
+
+    if (!waitForReply("350"))
+        return false;
+    send("REST 0\r\n");
+    if (m_state.replyText.toLower().contains("restart")) {
+        logLine(gbk("该站点支持断点续传"), true);
+    } else {
+        logLine(gbk("该站点不支持断点续传"), true);
+        if (m_state.resumeRequested) {
+            disconnectControl();
+            logLine(gbk("断开连接"), false);
+            m_state.running = false;
+            emit finished(Outcome::Failed);
+            return false;
+        }
+    }
+    logLine("REST 0", false);
+    if (!waitForReply("350"))
+        return false;
+
+    send("TYPE I\r\n");
+    logLine(gbk("传输类型设为二进制数据"), false);
+    if (!waitForReply("200"))
+        return false;
+
+    send("SIZE " + m_state.remotePath + "\r\n");
+    if (!waitForReply("213"))
+        return false;
+
+    send("PASV\r\n");
+    m_state.remoteSize = remoteSizeFromReply(m_state.replyText);
+    logLine(gbk("文件长度为") + Text::number(m_state.remoteSize) + "bytes", true);
+    emit sizeKnown(m_state.remoteSize);
+    if (!dataConnectionLoop())
+        return false;
+
+    if (!requestRetrieval())
+        return false;
+
+    // A server whose data connection is already open says so with 125 instead of 150.
+    waitForReply("150", "125");
+    logLine(gbk("开始下载文件"), true);
+    return true;
+}
+
+bool FtpSession::loginLoop()
+{
+    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        while (m_state.running && takeReply()) {
+            if (m_state.replyCode == "230") {
+                m_state.replyCode.clear();
+                logLine(gbk("登陆成功"), false);
+                return true;
+            }
+            if (m_state.replyCode == "331") {
+                send("PASS " + m_state.password + "\r\n");
+                logLine(gbk("密码 ") + Text(m_state.password.size(), '*'), false);
+                m_state.replyCode.clear();
+                continue;
+            }
+            if (m_state.replyCode == "530") {
+                logLine(gbk("服务器拒绝登入"), false);
+                logLine(m_state.replyText, true);
+                disconnectControl();
+                logLine(gbk("断开连接"), false);
+                return false;
+            }
+        }
+        if (!m_state.running || m_controlBroken)
+            return false;
+        if (deadline.hasPassed()) {
+            timeOut();
+            return false;
+        }
+        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    }
+}
+
+bool FtpSession::dataConnectionLoop()
+{
+    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        while (m_state.running && takeReply()) {
+            if (m_state.replyCode == "550") {
+                if (!下载接口2->isListening())
+                    下载接口2->listen(QHostAddress::AnyIPv4, m_options.activePort);
+                // The address the server can reach us at is the one it sees this connection come from.
+                Text fields = dottedIPv4(客户通信端->localAddress()).replace('.', ',');
+                const quint16 port = 下载接口2->serverPort();
+                send("PORT " + fields + ',' + Text::number(port / 256) + ',' + Text::number(port % 256) + "\r\n");
+                m_state.replyCode.clear();
+                return waitForReply("200");
+            }
+            if (m_state.replyCode == "227") {
+                const PassiveReply reply = parsePassiveReply(m_state.replyText);
+                if (!reply.usable)
+                    continue;
+                // The reply's address is not trusted: the data goes to the server we logged in to.
+                const Text address = dottedIPv4(m_controlPeer);
+                logLine(gbk("连接文件传输接口 ") + address + ':' + Text::number(reply.port), false);
+                if (connectSocket(下载接口1, QString::fromLatin1(address), reply.port))
+                    return true;
+                qCWarning(lcFtp).noquote() << "no data connection to" << address << "port" << reply.port << ":"
+                                           << 下载接口1->errorString();
+                logLine(gbk("与文件传输接口连接失败！"), false);
+                return false;
+            }
+        }
+        if (!m_state.running || m_controlBroken)
+            return false;
+        if (deadline.hasPassed()) {
+            timeOut();
+            return false;
+        }
+        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    }
+}
+
+bool FtpSession::requestRetrieval()
+{
+    if (!m_state.running)
+        return false;
+    if (m_state.resumeRequested) {
+        if (m_state.remoteSize <= m_state.localSize) {
+            emit errorMessage(uiText("文件长度不对或已经下载完成！"), uiText("错误"));
+            disconnectControl();
+            m_state.running = false;
+            emit finished(Outcome::Failed);
+            return false;
+        }
+        send("REST " + Text::number(m_state.localSize) + "\r\n");
+        m_state.received = m_state.localSize;
+        logLine(gbk("请求续传"), false);
+        // A failed wait has already dropped the connection: nothing is left to retrieve on.
+        if (!waitForReply("350"))
+            return false;
+        if (!openArchive(true))
+            return false;
+        send("RETR " + m_state.remotePath + "\r\n");
+        logLine(gbk("请求下载") + m_state.remotePath, false);
+        return true;
+    }
+    if (!openArchive(false))
+        return false;
+    send("RETR " + m_state.remotePath + "\r\n");
+    m_state.received = 0;
+    logLine(gbk("请求下载") + m_state.remotePath, false);
+    return true;
+}
+
+bool FtpSession::openArchive(bool keepContent)
+{
+    m_archive.close();
+    m_archive.setFileName(m_state.localPath);
+    const QIODevice::OpenMode mode = keepContent
+        ? QIODevice::ReadWrite | QIODevice::Unbuffered
+        : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    if (m_archive.open(mode))
+        return true;
+    // Without a file every byte would be dropped and the end reported as success.
+    qCWarning(lcFtp).noquote() << "cannot write" << m_state.localPath << ":" << m_archive.errorString();
+    disconnectControl();
+    dropDataConnections();
+    m_state.running = false;
+    FtpControls controls = m_controls;
+    controls.download = true;
+    controls.pause = false;
+    controls.timerRunning = false;
+    setControls(controls);
+    emit errorMessage(uiText("无法写入文件：") + m_state.localPath, uiText("错误"));
+    emit finished(Outcome::Failed);
+    return false;
+}
+
+bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted)
+{
+    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        // Replies count in the order they came, each once: a 150 followed at once by a 226
+        // is still the 150 the retrieval waits for.
+        while (takeReply()) {
+            if (m_state.replyCode == expectedCode || (!alsoAccepted.isEmpty() && m_state.replyCode == alsoAccepted)) {
+                m_state.replyCode.clear();
+                return true;
+            }
+            if (m_state.replyCode.toInt() >= 400) {
+                logLine(gbk("有错误发生！"), true);
+                logLine(m_state.replyText, true);
+            }
+            if (m_state.replyCode == "421" || m_state.replyCode == "426") {
+                disconnectControl();
+                return false;
+            }
+        }
+        if (!m_state.running || m_controlBroken)
+            return false;
+        if (deadline.hasPassed()) {
+            timeOut();
+            return false;
+        }
+        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    }
+}
+
+bool FtpSession::takeReply()
+{
+    if (!m_replies.hasReply())
+        return false;
+    const FtpReply reply = m_replies.takeReply();
+    m_state.replyText = textOf(reply.text);
+    m_state.replyCode = reply.code;
+    return true;
+}
+
+void FtpSession::timeOut()
+{
+    qCWarning(lcFtp).noquote() << "no awaited reply from" << m_state.host << "within"
+                               << m_options.limits.replyTimeoutMs << "ms";
+    logLine(gbk("服务器超时，断开重连"), false);
+    disconnectControl();
+}
+
+void FtpSession::send(const Text& command)
+{
+    qCDebug(lcFtp).noquote() << "->" << loggable(command);
+    客户通信端->write(command);
+}
+
+void FtpSession::disconnectControl()
+{
+    abortQuietly(客户通信端);
+    m_replies.clear();
+    m_controlBroken = false;
+}
+
+// --- socket events ---------------------------------------------------------------------------
+
+void FtpSession::onControlData()
+{
+    const Bytes bytes = 客户通信端->readAll();
+    const qsizetype before = m_replies.queuedReplies();
+    if (!m_replies.append(bytes)) {
+        // A reply that never ends is no FTP: the connection is dropped as after a 421, and the
+        // wait that expected something from it ends now.
+        qCWarning(lcFtp).noquote() << "reply from" << m_state.host << "passed" << FtpReplyReader::kDefaultLimit
+                                   << "bytes without ending; connection dropped";
+        logLine(gbk("服务器应答过长，断开重连"), false);
+        abortQuietly(客户通信端);
+        m_replies.clear();
+        m_controlBroken = true;
+        m_wake.notify();
+        return;
+    }
+    for (qsizetype i = before; i < m_replies.queuedReplies(); ++i)
+        qCDebug(lcFtp).noquote() << "<-" << textOf(m_replies.queuedReply(i).text).trimmed();
+    if (m_replies.queuedReplies() > before) {
+        m_lastArrivedCode = m_replies.queuedReply(m_replies.queuedReplies() - 1).code;
+        m_wake.notify();
+    }
+}
+
+void FtpSession::onControlClosed()
+{
+    if (m_lastArrivedCode == "226")
+        logLine(gbk("文件下载完毕"), true);
+    qCDebug(lcFtp).noquote() << "control connection closed by" << m_state.host;
+    // The replies that came before the close still count: a 421 is often the last word.
+    abortQuietly(客户通信端);
+    m_wake.notify();
+}
+
+void FtpSession::onPassiveData()
+{
+    writeBlock(下载接口1->readAll());
+}
+
+void FtpSession::onPassiveClosed()
+{
+    if (下载接口1->bytesAvailable() > 0)
+        writeBlock(下载接口1->readAll());
+    endOfTransfer(true);
+}
+
+void FtpSession::onActiveClientConnected()
+{
+    while (QTcpSocket* client = 下载接口2->nextPendingConnection()) {
+        // Only the server we logged in to may deliver the archive.
+        if (!sameIPv4(client->peerAddress(), m_controlPeer)) {
+            logLine(gbk("拒绝来自 ") + dottedIPv4(client->peerAddress()) + gbk(" 的数据连接"), false);
+            abortQuietly(client);
+            client->deleteLater();
+            continue;
+        }
+        if (m_activeClientSocket) {
+            abortQuietly(m_activeClientSocket);
+            m_activeClientSocket->deleteLater();
+        }
+        m_activeClientSocket = client;
+        m_state.activeClient = dottedIPv4(client->peerAddress());
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { onActiveData(client); });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] { onActiveClientLeft(client); });
+        if (client->bytesAvailable() > 0)
+            onActiveData(client);
+    }
+}
+
+void FtpSession::onActiveData(QTcpSocket* client)
+{
+    writeBlock(client->readAll());
+}
+
+void FtpSession::onActiveClientLeft(QTcpSocket* client)
+{
+    if (client->bytesAvailable() > 0)
+        writeBlock(client->readAll());
+    if (client != m_activeClientSocket)
+        return;
+    endOfTransfer(false);
+}
+
+void FtpSession::writeBlock(const Bytes& block)
+{
+    if (block.isEmpty() || !m_archive.isOpen())
+        return;
+    // Every block goes where the last one ended, so a resumed transfer continues at the REST offset.
+    m_archive.seek(m_state.received);
+    m_archive.write(block);
+    m_state.received = m_archive.pos();
+    emit progress(m_state.received, percentage(m_state.received, m_state.remoteSize));
+    dispatchPendingEvents();
+}
+
+void FtpSession::endOfTransfer(bool passive)
+{
+    dropDataConnections();
+    m_state.running = false;
+    m_archive.close();
+    m_wake.notify();
+    if (m_state.received < m_state.remoteSize) {
+        // A connection that ends early is not a download: keep the part and offer to resume it.
+        qCWarning(lcFtp).noquote() << "data connection ended after" << m_state.received << "of"
+                                   << m_state.remoteSize << "bytes";
+        disconnectControl();
+        m_state.resumeRequested = true;
+        FtpControls controls = m_controls;
+        controls.resume = true;
+        controls.pause = false;
+        setControls(controls);
+        setCaption("下载未完成");
+        logLine(gbk("文件下载不完整，已下载") + Text::number(m_state.received) + "bytes", false);
+        emit finished(Outcome::Incomplete);
+        return;
+    }
+    FtpControls controls = m_controls;
+    controls.download = true;
+    controls.pause = false;
+    controls.timerRunning = false;
+    setControls(controls);
+    setCaption("下载完毕");
+    logLine(gbk("与站点断开连接"), false);
+    emit finished(passive ? Outcome::CompletePassive : Outcome::CompleteActive);
+}
+
+void FtpSession::dropDataConnections()
+{
+    if (m_activeClientSocket) {
+        abortQuietly(m_activeClientSocket);
+        m_activeClientSocket->deleteLater();
+        m_activeClientSocket = nullptr;
+    }
+    abortQuietly(下载接口1);
+}
+
+// --- buttons ---------------------------------------------------------------------------------
+
+void FtpSession::pauseDownload()
+{
+    disconnectControl();
+    dropDataConnections();
+    m_state.running = false;
+    m_state.resumeRequested = true;
+    setCaption("暂停");
+    logLine(gbk("文件下载暂停在") + Text::number(m_state.received) + "bytes", false);
+    FtpControls controls = m_controls;
+    controls.resume = true;
+    controls.pause = false;
+    setControls(controls);
+    m_archive.close();
+    m_wake.notify();
+}
+
+void FtpSession::stopDownload()
+{
+    m_state.running = false;
+    FtpControls controls = m_controls;
+    controls.download = true;
+    controls.resume = false;
+    controls.pause = false;
+    controls.timerRunning = false;
+    setControls(controls);
+    disconnectControl();
+    dropDataConnections();
+    emit progressCleared();
+    m_archive.close();
+    m_state.resumeRequested = false;
+    m_wake.notify();
+}
+
+void FtpSession::tearDown()
+{
+    m_state.running = false;
+    disconnectControl();
+    dropDataConnections();
+    m_archive.close();
+    m_wake.notify();
+}
+
+void FtpSession::endAttempt()
+{
+    tearDown();
+    if (m_controls.timerRunning) {
+        FtpControls controls = m_controls;
+        controls.timerRunning = false;
+        setControls(controls);
+    }
+}
+
+FtpTick FtpSession::timerTick()
+{
+    FtpTick tick;
+    qint64 delta = 0;
+    if (m_state.running) {
+        if (m_state.lastReceived == 0) {
+            tick.speed = "0k/s";
+        } else {
+            // After Stop and a new Download the count starts again below the previous tick's.
+            delta = std::max<qint64>(m_state.received - m_state.lastReceived, 0);
+            tick.speed = speedText(delta);
+        }
+        m_state.lastReceived = m_state.received;
+        if (delta != 0)
+            tick.remaining = formatDuration(remainingSeconds(m_state.remoteSize, m_state.received, delta));
+    }
+    tick.elapsed = formatDuration((monotonicMs() - m_state.startTick) / 1000);
+    return tick;
+}
+
+// --- reporting -------------------------------------------------------------------------------
+
+void FtpSession::logLine(const Text& text, bool fromServer)
+{
+    emit lineLogged(text, fromServer);
+}
+
+void FtpSession::setCaption(const char* utf8)
+{
+    emit captionChanged(uiText(utf8));
+}
+
+void FtpSession::setControls(FtpControls controls)
+{
+    if (controls == m_controls)
+        return;
+    m_controls = controls;
+    emit controlsChanged(m_controls);
+}
+
+} // namespace zentrap::update

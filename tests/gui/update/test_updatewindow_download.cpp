@@ -1,0 +1,213 @@
+// The update window over its session, against a scripted FTP server: the captions, labels,
+// progress bar, timer display and buttons that the session's signals drive, and closing the
+// window in the middle of a download. The protocol itself is tested without a window in
+// tests/update.
+
+#include "recordingdesktop.h"
+#include "scriptedftpserver.h"
+#include "windowdriver.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace zentrap;
+using namespace zentrap::gui;
+using namespace zentrap::update;
+using test::client;
+using test::server;
+
+namespace {
+
+constexpr qsizetype kArchiveSize = 200 * 1024 + 17;
+
+} // namespace
+
+class TestUpdateWindowDownload : public QObject {
+    Q_OBJECT
+
+private:
+    QByteArray m_archive = test::archiveBytes(kArchiveSize);
+    std::unique_ptr<test::ScriptedFtpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QByteArray address(const QByteArray& credentials = {}) const
+    {
+        return "ftp://" + credentials + "127.0.0.1:" + QByteArray::number(m_server->port()) + "/Zentrap.rar";
+    }
+    std::unique_ptr<UpdateWindow> openWindow(const QByteArray& address, FtpLimits limits = test::shortLimits())
+    {
+        return std::make_unique<UpdateWindow>(test::windowOptions(address, m_dir->path(), limits));
+    }
+    QString localPath() const { return m_dir->path() + QStringLiteral("/Zentrap.rar"); }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<test::ScriptedFtpServer>(m_archive);
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void passiveDownloadShowsItsProgressAndCloses()
+    {
+        test::RecordingDesktop desktop;
+        auto window = openWindow(address());
+        QStringList captions;
+        connect(window.get(), &QWidget::windowTitleChanged, this, [&](const QString& title) { captions << title; });
+        test::Watchdog watchdog(window->session());
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return window->result() == QDialog::Accepted && !window->isBusy(); }, 20000));
+        QVERIFY(!watchdog.fired);
+        QVERIFY(window->isHidden());
+        QCOMPARE(captions.first(), QStringLiteral("连接状态：成功"));
+        QVERIFY(captions.contains(QStringLiteral("下载中...100%")));
+        QCOMPARE(captions.last(), QStringLiteral("下载完毕"));
+        const QString size = QString::number(kArchiveSize) + QStringLiteral("byte");
+        QCOMPARE(window->标签1->text(), size);
+        QCOMPARE(window->标签2->text(), size);
+        QCOMPARE(window->进度条1->value(), 100);
+        QVERIFY(window->按钮1->isEnabled());
+        QVERIFY(!window->按钮2->isEnabled());
+        QVERIFY(!window->按钮3->isEnabled());
+        QVERIFY(!window->时钟1->isActive());
+        QVERIFY(window->编辑框2->text().isEmpty());
+        QVERIFY(window->编辑框3->text().isEmpty());
+        const QStringList log = test::logOf(*window);
+        QCOMPARE(log.first(), client("正在连接 127.0.0.1:") + QString::number(m_server->port()));
+        QVERIFY(log.contains(server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes")));
+        QVERIFY(log.contains(server("开始下载文件")));
+        QCOMPARE(log.last(), client("与站点断开连接"));
+        QCOMPARE(window->列表框1->currentRow(), log.size() - 1);
+        QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    void activeDownloadLeavesTheWindowOpen()
+    {
+        m_server->script = [](const QByteArray& verb, const QByteArray&) -> std::optional<QByteArray> {
+            if (verb == "PASV")
+                return QByteArray("550 Passive mode refused\r\n");
+            return std::nullopt;
+        };
+        auto window = openWindow(address());
+        test::Watchdog watchdog(window->session());
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("下载完毕") && !window->isBusy(); },
+                                20000));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->result() != QDialog::Accepted);
+        QVERIFY(window->按钮1->isEnabled());
+        QVERIFY(!window->按钮3->isEnabled());
+        QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
+    }
+
+    void credentialBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("credentials");
+        QTest::addColumn<bool>("checkBox");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("boxUser");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("from the address") << QByteArray("me:pw@") << false << QByteArray("me") << QStringLiteral("me")
+                                          << true;
+        QTest::newRow("from the boxes") << QByteArray() << true << QByteArray("typed") << QStringLiteral("typed")
+                                        << true;
+        QTest::newRow("anonymous") << QByteArray() << false << QByteArray("anonymous") << QString() << false;
+    }
+
+    void credentialBoxes()
+    {
+        QFETCH(QByteArray, credentials);
+        QFETCH(bool, checkBox);
+        UpdateWindowOptions options = test::windowOptions(address(credentials), m_dir->path());
+        options.startOnOpen = false;
+        UpdateWindow window(options);
+        if (checkBox) {
+            window.选择框1->click();
+            window.编辑框2->setText(QStringLiteral("typed"));
+            window.编辑框3->setText(QStringLiteral("secret"));
+        }
+        test::Watchdog watchdog(window.session());
+        window.show();
+        window.按钮1->click();
+        QVERIFY(QTest::qWaitFor([&] { return window.result() == QDialog::Accepted && !window.isBusy(); }, 20000));
+        QFETCH(QByteArray, user);
+        QVERIFY(m_server->commands.contains("USER " + user));
+        QTEST(window.编辑框2->text(), "boxUser");
+        QTEST(window.选择框1->isChecked(), "checked");
+    }
+
+    void buttonsAndTimerDuringATransfer()
+    {
+        m_server->holdData = true;
+        FtpLimits limits = test::shortLimits();
+        limits.timerIntervalMs = 10;
+        auto window = openWindow(address(), limits);
+        test::Watchdog watchdog(window->session());
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return test::logHas(*window, server("开始下载文件")) && !window->isBusy(); },
+                                20000));
+        QVERIFY(!window->按钮1->isEnabled());
+        QVERIFY(!window->按钮2->isEnabled());
+        QVERIFY(window->按钮3->isEnabled());
+        QVERIFY(window->按钮4->isEnabled());
+        QVERIFY(window->时钟1->isActive());
+        // The timer display: the speed of the last tick, the time since the connect.
+        QVERIFY(QTest::qWaitFor([&] { return window->标签9->text() == QStringLiteral("0k/s"); }, 20000));
+        static const QRegularExpression duration(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+        QVERIFY(duration.match(window->标签6->text()).hasMatch());
+
+        window->按钮3->click();
+        QCOMPARE(window->windowTitle(), QStringLiteral("暂停"));
+        QVERIFY(window->按钮2->isEnabled());
+        QVERIFY(!window->按钮3->isEnabled());
+        QVERIFY(window->时钟1->isActive());
+        QCOMPARE(test::logOf(*window).last(), client("文件下载暂停在0bytes"));
+
+        const int lines = window->列表框1->count();
+        window->按钮4->click();
+        QVERIFY(window->按钮1->isEnabled());
+        QVERIFY(!window->按钮2->isEnabled());
+        QVERIFY(!window->按钮3->isEnabled());
+        QCOMPARE(window->进度条1->value(), 0);
+        QVERIFY(!window->时钟1->isActive());
+        QCOMPARE(window->windowTitle(), QStringLiteral("暂停"));
+        QCOMPARE(window->列表框1->count(), lines);
+    }
+
+    void closingMidDownloadReturnsAtOnce()
+    {
+        // A server that never greets, and a reply limit no test would wait out.
+        m_server->greeting = [](int) { return QByteArray(); };
+        auto window = openWindow(address(), test::shortLimits(600000));
+        test::Watchdog watchdog(window->session());
+        connect(&window->session(), &FtpSession::lineLogged, window.get(), [&](const QByteArray& text) {
+            if (text == gbk("Socket 已经连接，等待欢迎信息"))
+                QTimer::singleShot(0, window.get(), [&] { window->reject(); });
+        });
+        QCOMPARE(window->exec(), int(QDialog::Rejected));
+        QVERIFY(!watchdog.fired);
+        QVERIFY(!window->isBusy());
+        QVERIFY(!test::logHas(*window, client("服务器超时，断开重连")));
+        QVERIFY(!window->state().running);
+        QCOMPARE(window->session().客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!window->时钟1->isActive());
+    }
+};
+
+QTEST_MAIN(TestUpdateWindowDownload)
+#include "test_updatewindow_download.moc"
