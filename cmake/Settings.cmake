@@ -1,8 +1,9 @@
 # Every value the program treats as a setting is a cache variable here, with its default,
 # and ends up in one generated header: <zentrap/settings.h>. Override with -D at configure time.
 #
-# Service addresses default to loopback ports with nothing behind them, so a default build
-# fails fast and quietly instead of waiting on the internet.
+# Service addresses and pages default to the demo services (demo/, started by scripts/run.sh
+# and demo/run-demo.sh) on loopback ports, so a default build works end to end without the
+# internet. A build for the real services sets every address and page with -D.
 
 # --- outside services: scheme, host and optional port
 set(ZENTRAP_RESOURCE_SITE "http://127.0.0.1:18080" CACHE STRING "Resource-index site searched for keywords")
@@ -15,16 +16,16 @@ set(ZENTRAP_UPDATE_FTP_HOST "127.0.0.1:18021" CACHE STRING "Publisher FTP host s
 set(ZENTRAP_FTP_USER "xngo9970" CACHE STRING "Initial FTP user name of the update window")
 set(ZENTRAP_FTP_PASSWORD "5739mirelk" CACHE STRING "Initial FTP password of the update window")
 
-# --- pages opened in the default browser
-set(ZENTRAP_RESOURCE_PACK_PAGE "https://www.example.com/corvel/resource-pack" CACHE STRING "Resource-pack download page (net disk)")
-set(ZENTRAP_BLOG_POST_PAGE "https://www.example.com/corvel/blog/zentrap" CACHE STRING "Blog post about the program (release notes, manual download)")
-set(ZENTRAP_NET_DISK_HOME_PAGE "https://www.example.com/corvel/netdisk" CACHE STRING "Publisher home page on a net-disk service")
-set(ZENTRAP_DISK119_SPACE_PAGE "https://www.example.com/corvel/disk119" CACHE STRING "Publisher space on the 119 net disk")
-set(ZENTRAP_DISK119_FILE_PAGE "https://www.example.com/corvel/disk119/file" CACHE STRING "One file page on the 119 net disk")
-set(ZENTRAP_YUNFILE_FOLDER_PAGE "https://www.example.com/corvel/yunfile" CACHE STRING "Publisher folder on the Yunfile host")
-set(ZENTRAP_VDISK_PAGE "https://www.example.com/corvel/vdisk" CACHE STRING "Publisher page on the Vdisk net disk")
-set(ZENTRAP_CTDISK_PAGE "https://www.example.com/corvel/ctdisk" CACHE STRING "Publisher page on the Ctdisk net disk")
-set(ZENTRAP_AUTHOR_SPACE_PAGE "https://www.example.com/corvel/author" CACHE STRING "Author's personal page")
+# --- pages opened in the default browser (the demo serves them on the update web host's port)
+set(ZENTRAP_RESOURCE_PACK_PAGE "http://127.0.0.1:18084/corvel/resource-pack.html" CACHE STRING "Resource-pack download page (net disk)")
+set(ZENTRAP_BLOG_POST_PAGE "http://127.0.0.1:18084/corvel/blog/zentrap.html" CACHE STRING "Blog post about the program (release notes, manual download)")
+set(ZENTRAP_NET_DISK_HOME_PAGE "http://127.0.0.1:18084/corvel/netdisk.html" CACHE STRING "Publisher home page on a net-disk service")
+set(ZENTRAP_DISK119_SPACE_PAGE "http://127.0.0.1:18084/corvel/disk119.html" CACHE STRING "Publisher space on the 119 net disk")
+set(ZENTRAP_DISK119_FILE_PAGE "http://127.0.0.1:18084/corvel/disk119/file.html" CACHE STRING "One file page on the 119 net disk")
+set(ZENTRAP_YUNFILE_FOLDER_PAGE "http://127.0.0.1:18084/corvel/yunfile.html" CACHE STRING "Publisher folder on the Yunfile host")
+set(ZENTRAP_VDISK_PAGE "http://127.0.0.1:18084/corvel/vdisk.html" CACHE STRING "Publisher page on the Vdisk net disk")
+set(ZENTRAP_CTDISK_PAGE "http://127.0.0.1:18084/corvel/ctdisk.html" CACHE STRING "Publisher page on the Ctdisk net disk")
+set(ZENTRAP_AUTHOR_SPACE_PAGE "http://127.0.0.1:18084/corvel/author.html" CACHE STRING "Author's personal page")
 set(ZENTRAP_MANUAL_DOWNLOAD_PAGE "${ZENTRAP_BLOG_POST_PAGE}" CACHE STRING "Manual-download page of the update window")
 
 # --- about window notice lines (UTF-8)

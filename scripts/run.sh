@@ -1,35 +1,83 @@
 #!/usr/bin/env bash
-# Builds and starts Zentrap. Without a display it starts a virtual one (Xvfb), writes a
-# screenshot of the main window to build/zentrap-screenshot.png and keeps the program
-# running until interrupted.
+# Builds and starts Zentrap. When the build's settings name the demo services (the default)
+# and they are not running yet, it starts them first and stops them when the program ends
+# or on Ctrl+C. Without a display it starts a virtual one (Xvfb), writes a screenshot of the
+# main window to build/zentrap-screenshot.png and keeps the program running until interrupted.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$top/build"
 "$top/scripts/build.sh" "$build"
 program="$build/src/zentrap"
+demo="$build/demo/zentrap_demo"
+demo_log="$build/demo-services.log"
+
+app=""
+xvfb=""
+demo_pid=""
+cleanup() {
+    for pid in "$app" "$xvfb" "$demo_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    # The demo stops its FTP host before it ends; wait so nothing outlives this script.
+    [ -n "$demo_pid" ] && wait "$demo_pid" 2>/dev/null || true
+    app="" xvfb="" demo_pid=""
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+start_demo() {
+    if ! "$demo" --check-settings >/dev/null; then
+        echo "The build names outside services; the demo services are not started."
+        return
+    fi
+    if "$demo" --probe; then
+        echo "Using the demo services that are already running."
+        return
+    fi
+    "$demo" >"$demo_log" 2>&1 &
+    demo_pid=$!
+    for _ in $(seq 300); do
+        if grep -q '^ready$' "$demo_log"; then
+            grep -E '^(Zentrap demo services|  )' "$demo_log"
+            echo "Their request log: $demo_log"
+            return
+        fi
+        if ! kill -0 "$demo_pid" 2>/dev/null; then
+            cat "$demo_log" >&2
+            echo "The demo services did not start; the program runs without them." >&2
+            demo_pid=""
+            return
+        fi
+        sleep 0.1
+    done
+    echo "The demo services did not say they were ready; see $demo_log." >&2
+}
+start_demo
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$program"
+    status=0
+    "$program" || status=$?
+    exit "$status"
 fi
 
 display=":$(( 90 + RANDOM % 400 ))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { kill "$app" "$xvfb" 2>/dev/null || true; }
-trap cleanup EXIT INT TERM
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$program" &
 app=$!
 screenshot="$build/zentrap-screenshot.png"
+window=""
 for _ in $(seq 100); do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Zentrap"/ {print $1; exit}')
     [ -n "$window" ] && break
     sleep 0.2
 done
 sleep 1
-if [ -n "${window:-}" ]; then
+if [ -n "$window" ]; then
     import -window "$window" "$screenshot"
 else
     import -window root "$screenshot"
@@ -37,4 +85,7 @@ fi
 echo "Zentrap is running on the virtual display $display (pid $app)."
 echo "Screenshot of the main window: $screenshot"
 echo "Press Ctrl+C to stop."
-wait "$app"
+status=0
+wait "$app" || status=$?
+app=""
+exit "$status"
