@@ -60,7 +60,12 @@ QString XdgDesktop::registerHandler(const QString& scheme, const QString& fieldC
 {
     const QString id = desktopId.isEmpty() ? QStringLiteral("zentrap-test-%1.desktop").arg(scheme) : desktopId;
     const QString path = m_dir.filePath(QStringLiteral("data/applications/") + id);
-    const QString exec = u'"' + recorder() + QStringLiteral("\" \"") + m_dir.filePath(QStringLiteral("records")) + QStringLiteral("\" ") + fieldCodes;
+    // Quoted only where a blank makes it necessary: xdg-open's own reading of Exec does not
+    // understand quotes.
+    const auto argument = [](const QString& value) {
+        return value.contains(u' ') ? u'"' + value + u'"' : value;
+    };
+    const QString exec = argument(recorder()) + u' ' + argument(m_dir.filePath(QStringLiteral("records"))) + u' ' + fieldCodes;
     writeFile(path, "[Desktop Entry]\nType=Application\nName=Recorder " + scheme.toUtf8() + "\nExec=" + exec.toUtf8()
                         + "\nMimeType=x-scheme-handler/" + scheme.toUtf8() + ";\n");
 

@@ -1,0 +1,141 @@
+// The built program as a user meets it: a separate process, started against the demo services
+// on the ports its default settings name, on a private display and a private desktop.
+
+#include "demoprocess.h"
+#include "x11display.h"
+#include "xdgdesktop.h"
+
+#include <zentrap/settings.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace zentrap;
+using namespace zentrap::test;
+
+namespace {
+
+quint16 portOf(const char* address, bool hostOnly = false)
+{
+    const QUrl url = QUrl::fromUserInput(QString::fromUtf8(hostOnly ? QByteArray("http://") + address : QByteArray(address)));
+    return quint16(url.port());
+}
+
+// The demo on exactly the ports the program's settings name.
+QStringList defaultPorts()
+{
+    return {QStringLiteral("--site-port"),    QString::number(portOf(settings::resourceSite)),
+            QStringLiteral("--member-port"),  QString::number(portOf(settings::memberLoginEndpoint)),
+            QStringLiteral("--play-port"),    QString::number(portOf(settings::cloudPlayHost)),
+            QStringLiteral("--offline-port"), QString::number(portOf(settings::offlineHost)),
+            QStringLiteral("--update-port"),  QString::number(portOf(settings::updateHost, true)),
+            QStringLiteral("--ftp-port"),     QString::number(portOf(settings::updateFtpHost, true))};
+}
+
+bool settingsNameTheDemo()
+{
+    QProcess check;
+    check.start(DemoProcess::program(), {QStringLiteral("--check-settings")});
+    return check.waitForFinished(10000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+QByteArray sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!settingsNameTheDemo())
+            QSKIP("this build names outside services, not the demo's");
+    }
+
+    void newerPublishedVersionDownloadsTheUpdateAndEnds()
+    {
+        DemoProcess demo(defaultPorts() << QStringLiteral("--publish-version") << QStringLiteral("2"));
+        QVERIFY2(demo.isReady(), demo.errorOutput().constData());
+
+        // The archive goes into the program's own directory: run a copy from a folder of its own.
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("bin/zentrap"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(QStringLiteral(ZENTRAP_PROGRAM), program));
+        const QString temporary = folder.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        XdgDesktop desktop;
+        desktop.registerHandler(QStringLiteral("http"));
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(program, {});
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+
+        const QByteArray archive = fileContent(folder.filePath(QStringLiteral("bin/Zentrap.rar")));
+        QVERIFY(!archive.isEmpty());
+        QCOMPARE(sha256(archive), sha256(demo::releaseArchive(QStringLiteral("2"))));
+        // The main window never came: no skin was written for it, and no page was opened on
+        // closing it.
+        QVERIFY(!QFile::exists(QDir(temporary).filePath(QStringLiteral("mrhh.she"))));
+        QVERIFY(desktop.launches().isEmpty());
+    }
+
+    void currentVersionShowsTheMainWindowAndClosingEndsWithThePages()
+    {
+        DemoProcess demo(defaultPorts());
+        QVERIFY2(demo.isReady(), demo.errorOutput().constData());
+        X11Display display;
+        QVERIFY(display.isRunning());
+        QTemporaryDir folder;
+        XdgDesktop desktop;
+        desktop.registerHandler(QStringLiteral("http"));
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QStringLiteral(ZENTRAP_PROGRAM), {});
+        const std::uint32_t window = display.waitForMappedWindow("Zentrap", 60000);
+        QVERIFY(window != 0);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("mrhh.she"))));
+
+        QVERIFY(display.requestClose(window));
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(desktop.waitForLaunches(2));
+        // Both pages, each once. The program asks in order, but the two xdg-open processes it
+        // starts race each other, so the order they reach the browser in is not its to keep.
+        QStringList opened;
+        for (const QStringList& launch : desktop.launches())
+            opened << launch.last();
+        opened.sort();
+        QStringList expected{QString::fromUtf8(settings::resourcePackPage), QString::fromUtf8(settings::blogPostPage)};
+        expected.sort();
+        QCOMPARE(opened, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"

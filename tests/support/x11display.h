@@ -1,0 +1,39 @@
+#pragma once
+// A private X display (Xvfb) for tests that run the program as a separate process and treat
+// its windows as a user's desktop would: wait until a window is mapped, then ask it to close
+// with WM_DELETE_WINDOW, as a window manager's close button does.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace zentrap::test {
+
+class X11Display {
+public:
+    X11Display();
+    ~X11Display();
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    bool isRunning() const { return m_connection != nullptr; }
+    // ":<n>", for the DISPLAY of the processes to run on it.
+    QString name() const { return m_name; }
+
+    // Waits until a top-level window with this title (WM_NAME) is mapped; its id, or 0.
+    std::uint32_t waitForMappedWindow(const QByteArray& title, int timeoutMs);
+    // Asks the window to close, as a window manager's close button does.
+    bool requestClose(std::uint32_t window);
+
+private:
+    QProcess m_server;
+    QString m_name;
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+};
+
+} // namespace zentrap::test
