@@ -5,6 +5,7 @@
 //
 //   bench_update_ftpdownload [--size-mb N] [--runs N] [--skip-wait]
 
+#include "benchreport.h"
 #include "core/wait.h"
 #include "gui/update/updatewindow.h"
 #include "update/ftpsession.h"
@@ -162,6 +163,12 @@ void throughput(qint64 sizeMb, int runs)
     std::printf("  ratio session/curl: %.2f  (goal >= 0.90)\n", sessionRate / curlRate);
     std::printf("  one run through the window: %8.1f MB/s  (%.3f s)  archive identical: %s\n", mb / window, window,
                 windowSame ? "yes" : "NO");
+    // Seconds per download, so the fastest run of each is its minimum: the session's best
+    // must be at least as fast as curl's best.
+    const QByteArray what = "FTP download of " + QByteArray::number(sizeMb) + " MB";
+    bench::reportRatio(what.constData(), "s", bench::Better::Lower, bench::statsOf({session.begin(), session.end()}),
+                       "curl", bench::statsOf({curl.begin(), curl.end()}), 1.0, bench::Scope::MinimumOnly);
+    bench::reportFigure(QByteArray(what + ", one run through the window").constData(), "s", bench::Better::Lower, {window, window});
 }
 
 void silentWait()
@@ -193,6 +200,9 @@ void silentWait()
     const double cpu = cpuSeconds() - cpuAtStart;
     std::printf("silent server wait: %.1f s wall, %.3f s CPU = %.2f%% of the wait (goal < 1%%)\n", wall, cpu,
                 100.0 * cpu / wall);
+    const double share = 100.0 * cpu / wall;
+    bench::reportValue("CPU while the FTP session waits on a silent server", "% of a core", bench::Better::Lower,
+                       {share, share}, 1.0);
     qDeleteAll(held);
 }
 
