@@ -16,11 +16,17 @@ Text md5Hex(const Text& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); // lower-case digits
 }
 
+// Upper-cases the ASCII letters of GBK text. The second byte of a two-byte character may look
+// like a letter and stays as it is.
 Text asciiUpper(Text text)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (static_cast<unsigned char>(c) >= 0x81)
+            ++i;
+        else if (c >= 'a' && c <= 'z')
+            text[i] = char(c - 'a' + 'A');
+    }
     return text;
 }
 

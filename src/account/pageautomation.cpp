@@ -110,7 +110,6 @@ bool PageAutomation::attachToBrowser(QObject* window)
 {
     if (!window)
         return false;
-    m_window = window;
     QWebEnginePage* page = firstPageIn(window);
     if (!page) {
         qCDebug(lcAccount) << "no browser page inside" << window->objectName();

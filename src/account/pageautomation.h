@@ -54,7 +54,6 @@ private:
     // The script's answer, or none when the page did not answer in time.
     std::optional<bool> askPage(const QString& script);
 
-    QPointer<QObject> m_window;
     QPointer<QWebEnginePage> m_page;
     int m_answerLimitMs = kAnswerLimitMs;
 };

@@ -43,6 +43,8 @@ void TestMemberLogin::digestIsTripleMd5WithTheCodeUpperCased_data()
     QTest::newRow("GBK password") << gbk("密码") << QByteArray("x7kq") << QByteArray("90f9343847b7fc43fab5410faf4a0032");
     QTest::newRow("only ASCII letters change") << QByteArray("p") << gbk("k码")
                                                << QByteArray("1418b6dab32fe1c926fa06365dc0ad35");
+    QTest::newRow("second byte of a GBK character kept") << QByteArray("p") << gbk("k乤") // 乤 is 81 61
+                                                         << QByteArray("38499200e0e32c6212a02f5fc179c971");
     QTest::newRow("no code") << QByteArray("pw") << QByteArray() << QByteArray("fcfa6730f94bf28d54b2ec0f0edd5bb2");
 }
 
