@@ -7,7 +7,8 @@
                     4 for an unknown account, 2 for a wrong digest, 0 (and a session cookie)
                     when md5(md5(md5(password)) + CODE) matches, password digested as GBK
 /setcookie          a page that sets a cookie by header and one by script
-/hold, /never...    answers that only end after /release (or 30 s); /never sends half a page
+/hold, /never...    answers that only end with the next /release (or after 30 s); /never sends half a page
+/busy/...           the page of busy.html, whose script holds the page's thread until /release
 /release            ends every held answer
 anything else       a file from --root, or 404
 
@@ -28,8 +29,22 @@ ACCOUNTS = {
     "user#1": "s3cret",
     "\u5f20\u4e09": "\u5bc6\u7801",  # GBK account and password
 }
-RELEASED = threading.Event()
+RELEASES = threading.Condition()
+RELEASE_COUNT = [0]
 LOG_LOCK = threading.Lock()
+
+
+def hold():
+    """Waits until the next /release (or 30 s)."""
+    with RELEASES:
+        seen = RELEASE_COUNT[0]
+        RELEASES.wait_for(lambda: RELEASE_COUNT[0] != seen, timeout=30)
+
+
+def release():
+    with RELEASES:
+        RELEASE_COUNT[0] += 1
+        RELEASES.notify_all()
 
 
 def md5hex(data):
@@ -97,10 +112,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              "</script></body></html>",
                         [("Set-Cookie", "headercookie=fromheader; path=/")])
         elif path == "/release":
-            RELEASED.set()
+            release()
             self.answer(200, "released")
         elif path == "/hold":
-            RELEASED.wait(30)
+            hold()
             self.answer(200, "held")
         elif path.startswith("/never"):
             self.send_response(200)
@@ -108,7 +123,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"<html><body><input type=text name=playAddr><a href=/clicked?never>7</a>")
             self.wfile.flush()
-            RELEASED.wait(30)
+            hold()
+        elif path.startswith("/busy/"):
+            self.serve_file("/busy.html")
         else:
             self.serve_file(path)
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QtTest>
 
@@ -60,6 +61,7 @@ private slots:
     void playPutsTheClipboardIntoThePageAndPlays_data();
     void playPutsTheClipboardIntoThePageAndPlays();
     void playOnAPageThatNeverFinishesReturns();
+    void windowClosedWhilePlayWaitsGoesAfterwards();
     void offlineWindowShowsTheOfflineLoginPage();
     void menusOpenOneWindowEach();
 
@@ -165,6 +167,23 @@ void TestServiceWindows::playOnAPageThatNeverFinishesReturns()
     window.playAction->trigger();
     QVERIFY(window.isVisible());
     window.playAction->trigger(); // and again: nothing was left waiting
+    m_service->release();
+}
+
+void TestServiceWindows::windowClosedWhilePlayWaitsGoesAfterwards()
+{
+    m_automation.setAnswerLimitMs(200);
+    auto* window = new VodWindow(&m_automation, QString::fromLatin1(m_service->url("/busy")));
+    QPointer<VodWindow> guard(window);
+    window->show();
+    // The page's thread is held: the play command waits for it, and the user closes the window.
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsTo("/started").size(), qsizetype(1), 30000);
+    QTimer::singleShot(0, window, &QWidget::close);
+    window->playAction->trigger();
+    QVERIFY(!guard.isNull());
+    QVERIFY(!window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
     m_service->release();
 }
 
