@@ -1,6 +1,7 @@
-// Draws the main window as it looks right after start, and the about window, into PNG files so
-// that anyone can look at the layout without running the program on a display.
+// Draws the main window as it looks right after start, the about window and the login window
+// into PNG files so that anyone can look at the layout without running the program on a display.
 
+#include "gui/account/loginwindow.h"
 #include "gui/shell/aboutwindow.h"
 #include "gui/shell/mainwindow.h"
 #include "app/startup.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     services.checkForUpdate = [] { return zentrap::Text(); };
     zentrap::app::onMainWindowCreated(mainWindow, services);
     zentrap::gui::AboutWindow about;
-    const bool ok = save(mainWindow, directory, QStringLiteral("main.png")) && save(about, directory, QStringLiteral("about.png"));
+    zentrap::gui::LoginWindow login(&mainWindow);
+    const bool ok = save(mainWindow, directory, QStringLiteral("main.png")) && save(about, directory, QStringLiteral("about.png"))
+        && save(login, directory, QStringLiteral("login.png"));
     return ok ? 0 : 1;
 }

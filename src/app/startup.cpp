@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "account/browsersession.h"
 #include "gui/common/droptarget.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/processobjects.h"
@@ -51,6 +52,8 @@ int runProgram(const StartupServices& services)
 
 int run(int& argc, char** argv)
 {
+    // Only prepares: the engine itself starts with the first service window.
+    account::prepareBrowserEngine();
     QApplication application(argc, argv);
     registerIconResources();
     QIcon icon;

@@ -164,8 +164,10 @@ private slots:
     {
         gui::createProcessObjects();
         QVERIFY(gui::processObjects().codec);
+        QVERIFY(gui::processObjects().pageAutomation);
         gui::exitCleanup();
         QVERIFY(!gui::processObjects().codec);
+        QVERIFY(!gui::processObjects().pageAutomation);
         gui::exitCleanup(); // a second run finds nothing left to release
         QVERIFY(!gui::processObjects().codec);
     }

@@ -23,6 +23,7 @@ class QTreeWidget;
 
 namespace zentrap::gui {
 
+class AccountWindows;
 class CommonDialog;
 class DropTarget;
 class LinkLabel;
@@ -99,6 +100,8 @@ public:
     QAction* authorBlogAction; // "作者博客"
 
     ConverterForm& converter() { return *m_converter; }
+    // The login, VOD and offline-task windows this window opens.
+    AccountWindows& accountWindows() { return *m_accountWindows; }
 
 public slots:
     // Converts what 地址编辑框 holds; the torrent and result features call it after writing
@@ -106,6 +109,10 @@ public slots:
     void convertAddress();
     // The about window, modally: returns when it has been closed.
     void showAboutWindow();
+    // The account windows, non-modally beside this one; one already open comes to the front.
+    void showLoginWindow();
+    void showVodWindow();
+    void showOfflineWindow();
 
 signals:
     // The user closed the window; onMainWindowDestroying has run.
@@ -121,6 +128,7 @@ private:
     void wireEvents();
 
     std::unique_ptr<ConverterForm> m_converter;
+    std::unique_ptr<AccountWindows> m_accountWindows;
 };
 
 // Runs on every close of the main window: opens the resource-pack page, then the blog post.

@@ -20,6 +20,7 @@ void createProcessObjects()
     exitCleanup();
     ProcessObjects& objects = instance();
     objects.torrent = std::make_unique<codec::TorrentState>(); // 2. an empty torrent
+    objects.pageAutomation = std::make_unique<account::PageAutomation>(); // 3.
     objects.codec = std::make_unique<codec::Codec>();           // 4.
 }
 
@@ -34,6 +35,7 @@ void exitCleanup()
 {
     ProcessObjects& objects = instance();
     objects.torrent.reset(); // 2.
+    objects.pageAutomation.reset(); // 3.
     objects.codec.reset();   // 4.
 }
 

@@ -8,6 +8,7 @@
 //   3. the page-automation object         (with the cloud-download account)
 //   4. the codec object
 
+#include "account/pageautomation.h"
 #include "codec/base64.h"
 #include "codec/magnet.h"
 
@@ -17,6 +18,7 @@ namespace zentrap::gui {
 
 struct ProcessObjects {
     std::unique_ptr<codec::TorrentState> torrent; // 2. the current torrent and the last torrent path
+    std::unique_ptr<account::PageAutomation> pageAutomation; // 3. drives the cloud-play page
     std::unique_ptr<codec::Codec> codec;          // 4.
 };
 

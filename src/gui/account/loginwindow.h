@@ -1,0 +1,58 @@
+#pragma once
+// The login window "迅雷会员登陆": account name, password, a status line, and two transparent
+// labels acting as the log-in and close buttons (a second close area lies at the top right).
+// A successful login writes the account into the main window's caption and closes the window.
+//
+// The login's two exchanges keep the window handling events, so the user may close the
+// window or press "登陆" again meanwhile: a second press is refused, and a window closed
+// during a login hides at once, drops the remaining steps and goes away when the login has
+// unwound, so no step touches freed controls.
+
+#include "account/memberlogin.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace zentrap::gui {
+
+class LinkLabel;
+
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `mainWindow` receives the signed-in caption. The window deletes itself once closed.
+    explicit LoginWindow(QWidget* mainWindow, account::MemberLoginSetup setup = account::MemberLoginSetup::fromSettings(),
+                         QWidget* parent = nullptr);
+    ~LoginWindow() override;
+
+    static QString caption(); // "迅雷会员登陆"
+
+    QLabel* 标签1;
+    QLabel* 标签2;
+    QLineEdit* 编辑框1; // account name
+    QLineEdit* 编辑框2; // password
+    LinkLabel* 透明标签3; // status line
+    LinkLabel* 透明标签2; // "登陆"
+    LinkLabel* 透明标签4; // "退出"
+    LinkLabel* 透明标签1; // second close area
+
+    bool isLoggingIn() const { return m_loggingIn; }
+
+public slots:
+    void logIn();
+    void closeLoginWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPointer<QWidget> m_mainWindow;
+    account::MemberLoginSetup m_setup;
+    bool m_loggingIn = false;
+    bool m_closedDuringLogin = false;
+};
+
+} // namespace zentrap::gui
