@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,7 @@ namespace zentrap::gui {
 class CommonDialog;
 class DropTarget;
 class LinkLabel;
+class SearchForm;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -99,6 +101,11 @@ public:
     QAction* authorBlogAction; // "作者博客"
 
     ConverterForm& converter() { return *m_converter; }
+    SearchForm& search() { return *m_search; }
+
+    // Shows the VOD window, non-modally ("管理" → "点击播放" and the result actions that play a
+    // link). Whoever owns that window sets it; while it is empty nothing is shown.
+    std::function<void()> showVodWindow;
 
 public slots:
     // Converts what 地址编辑框 holds; the torrent and result features call it after writing
@@ -121,6 +128,7 @@ private:
     void wireEvents();
 
     std::unique_ptr<ConverterForm> m_converter;
+    std::unique_ptr<SearchForm> m_search;
 };
 
 // Runs on every close of the main window: opens the resource-pack page, then the blog post.
