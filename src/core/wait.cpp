@@ -16,9 +16,19 @@ struct WakeSignal::State {
     std::mutex mutex;
     std::condition_variable changed;
     quint64 generation = 0;
-    // Event loops of DispatchEvents sleepers, to be ended by the next notify().
-    std::vector<QEventLoop*> loops;
+    // Event loops of DispatchEvents sleepers, to be ended by the next notify(), each with the
+    // flag that tells its sleeper who ended it.
+    std::vector<std::pair<QEventLoop*, bool*>> loops;
 };
+
+namespace {
+
+// Set by a dispatching sleep whose loop was ended neither by a notification nor by its
+// deadline: QCoreApplication::exit() ends every loop of the thread, and every loop started
+// after it returns at once until the main loop has returned.
+thread_local bool t_loopsEnding = false;
+
+} // namespace
 
 qint64 monotonicMs()
 {
@@ -52,8 +62,16 @@ void WakeSignal::notify()
     ++m_state->generation;
     // Queued, so a loop that has not entered exec() yet still ends; a loop destroyed before
     // the quit arrives takes the posted call with it.
-    for (QEventLoop* loop : m_state->loops)
-        QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+    for (const auto& entry : m_state->loops) {
+        QEventLoop* loop = entry.first;
+        bool* ended = entry.second;
+        QMetaObject::invokeMethod(
+            loop, [loop, ended] {
+                *ended = true;
+                loop->quit();
+            },
+            Qt::QueuedConnection);
+    }
     m_state->changed.notify_all();
 }
 
@@ -66,6 +84,7 @@ quint64 WakeSignal::generation() const
 bool WakeSignal::sleep(quint64 seen, Deadline deadline, WhileWaiting mode)
 {
     State& state = *m_state;
+    t_loopsEnding = false;
     const bool dispatch = mode == WhileWaiting::DispatchEvents && QCoreApplication::instance()
         && QThread::currentThread()->eventDispatcher();
     if (!dispatch) {
@@ -78,24 +97,30 @@ bool WakeSignal::sleep(quint64 seen, Deadline deadline, WhileWaiting mode)
         return state.changed.wait_for(lock, std::chrono::milliseconds(deadline.remainingMs()), notified);
     }
 
+    bool endedBySleeper = false; // outlives the loop, which takes a posted quit with it
     QEventLoop loop;
     {
         std::lock_guard lock(state.mutex);
         if (state.generation != seen)
             return true;
-        state.loops.push_back(&loop);
+        state.loops.emplace_back(&loop, &endedBySleeper);
     }
     QTimer limit;
     if (!deadline.isNever()) {
         limit.setSingleShot(true);
         limit.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&loop, &endedBySleeper] {
+            endedBySleeper = true;
+            loop.quit();
+        });
         limit.start(int(std::min<qint64>(deadline.remainingMs(), std::numeric_limits<int>::max())));
     }
     loop.exec();
     std::lock_guard lock(state.mutex);
-    std::erase(state.loops, &loop);
-    return state.generation != seen;
+    std::erase_if(state.loops, [&loop](const auto& entry) { return entry.first == &loop; });
+    const bool notified = state.generation != seen;
+    t_loopsEnding = !notified && !endedBySleeper;
+    return notified;
 }
 
 void Job::finish()
@@ -113,6 +138,8 @@ bool waitFor(Job& job, Deadline deadline, WhileWaiting mode)
         if (job.isDone())
             return true;
         job.finished().sleep(seen, deadline, mode);
+        if (t_loopsEnding)
+            return job.isDone();
     }
 }
 

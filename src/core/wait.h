@@ -57,6 +57,8 @@ public:
 
     // Sleeps until notify() has been called since `seen` was read, or the deadline passes.
     // Returns true when it was notified. Without an application object it always blocks.
+    // A sleep that dispatches events also ends, returning false, when the thread's event loops
+    // are told to end (the application quits): no event could be dispatched any more.
     bool sleep(quint64 seen, Deadline deadline, WhileWaiting mode);
 
     struct State;
@@ -85,6 +87,8 @@ private:
 
 // Sleeps until the job is done or the deadline passes; true when it was done in time. The
 // deadline is looked at first on every wake-up, so events arriving meanwhile never extend it.
+// A wait that dispatches events gives up as at its deadline when the application quits
+// meanwhile, so that the handlers nested in it unwind to the main loop, which then ends.
 bool waitFor(Job& job, Deadline deadline, WhileWaiting mode);
 
 // Dispatches the calling thread's pending events once, then returns.

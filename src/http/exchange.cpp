@@ -284,7 +284,16 @@ QByteArray normalizedUrl(const QByteArray& url)
     const QString scheme = parsed.scheme();
     if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return {};
-    return parsed.toEncoded(QUrl::RemoveFragment);
+    // The parser would decode escapes of letters and digits ("%61" to "a"), and a server may
+    // tell them apart: path and query go out exactly as escaped above.
+    const qsizetype authority = escaped.indexOf("://") + 3;
+    qsizetype rest = authority;
+    while (rest < escaped.size() && !QByteArrayView("/?#").contains(escaped[rest]))
+        ++rest;
+    QByteArray pathAndQuery = escaped.mid(rest);
+    if (const qsizetype fragment = pathAndQuery.indexOf('#'); fragment >= 0)
+        pathAndQuery.truncate(fragment);
+    return parsed.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded() + pathAndQuery;
 }
 
 QList<QByteArray> headerLinesOf(const QByteArray& headerText)

@@ -52,7 +52,8 @@ struct ExchangeResult {
 ExchangeResult performExchange(const ExchangeSpec& spec);
 
 // The URL as it goes on the wire: parsed by a standard parser, with blanks and bytes that a
-// URL may not carry percent-encoded. Empty when it is not an http or https URL with a host.
+// URL may not carry percent-encoded; path and query otherwise as given ("%61" stays "%61").
+// Empty when it is not an http or https URL with a host.
 QByteArray normalizedUrl(const QByteArray& url);
 
 // Splits header text at CR LF into the lines to send; empty lines are dropped.

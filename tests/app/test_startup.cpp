@@ -2,12 +2,15 @@
 #include "gui/shell/processobjects.h"
 #include "app/startup.h"
 #include "gui/common/droptarget.h"
+#include "gui/search/searchform.h"
 #include "recordingdesktop.h"
+#include "resourcesite.h"
 
 #include <zentrap/settings.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -148,6 +151,38 @@ private slots:
         QVERIFY(!mainWindowAlive());
     }
 
+    // Closing the main window while a result page is still on its way ends the program at once:
+    // the load does not hold it until its page fetch gives up (an hour here).
+    void closingDuringASearchEndsTheProgram()
+    {
+        test::RecordingDesktop desktop;
+        test::ResourceSite site;
+        site.server().setDefaultReply(test::ScriptedReply::heldBack(test::ScriptedReply::ok("late")));
+        bool closedWhileLoading = false;
+        QTimer starter;
+        starter.setSingleShot(true);
+        connect(&starter, &QTimer::timeout, this, [&] {
+            MainWindow* window = mainWindowAlive();
+            if (!window) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            window->search().setEndpoints({site.site(), 3600, {}});
+            window->编辑框1->setText(QStringLiteral("中"));
+            QTimer::singleShot(0, window, [&closedWhileLoading, window] {
+                closedWhileLoading = window->search().isLoading();
+                window->close();
+            });
+            QTest::mouseClick(window->按钮1, Qt::LeftButton);
+        });
+        starter.start(0);
+
+        QCOMPARE(app::runProgram(StartupServices{}), 0);
+        QVERIFY(closedWhileLoading);
+        QVERIFY(!mainWindowAlive());
+        QCOMPARE(desktop.openedUrls, (QStringList{QString::fromUtf8(settings::resourcePackPage), QString::fromUtf8(settings::blogPostPage)}));
+    }
+
     void defaultServicesStartNormally()
     {
         test::RecordingDesktop desktop;
@@ -163,9 +198,13 @@ private slots:
     void processObjectsAreReleasedByExitCleanup()
     {
         gui::createProcessObjects();
+        QVERIFY(gui::processObjects().regex);
+        QVERIFY(gui::processObjects().torrent);
         QVERIFY(gui::processObjects().codec);
         QVERIFY(gui::processObjects().pageAutomation);
         gui::exitCleanup();
+        QVERIFY(!gui::processObjects().regex);
+        QVERIFY(!gui::processObjects().torrent);
         QVERIFY(!gui::processObjects().codec);
         QVERIFY(!gui::processObjects().pageAutomation);
         gui::exitCleanup(); // a second run finds nothing left to release

@@ -86,6 +86,29 @@ private slots:
         QVERIFY(clock.elapsed() < 1000);
     }
 
+    // Quitting the application while a handler waits inside the main loop: the wait gives up,
+    // so the handler returns and the main loop can end. Nothing else would end this one.
+    void quittingEndsADispatchingWait()
+    {
+        Job never;
+        bool waited = false;
+        bool done = true;
+        QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            done = waitFor(never, Deadline::never(), WhileWaiting::DispatchEvents);
+            waited = true;
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(waited);
+        QVERIFY(!done);
+
+        // Once the main loop has returned, waits work as before.
+        Job finished;
+        QTimer::singleShot(10, this, [&finished] { finished.finish(); });
+        QVERIFY(waitFor(finished, Deadline::in(10000), WhileWaiting::DispatchEvents));
+        QVERIFY(!waitFor(never, Deadline::in(20), WhileWaiting::DispatchEvents));
+    }
+
     void neverMeansNoLimit()
     {
         QVERIFY(!Deadline::never().hasPassed());

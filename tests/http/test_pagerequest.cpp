@@ -223,6 +223,8 @@ void TestPageRequest::urlIsSplitByAStandardParser_data()
     QTest::newRow("blank becomes %20") << QByteArray("/a b?q=c d") << QByteArray("/a%20b?q=c%20d");
     QTest::newRow("GBK bytes are escaped") << QByteArray("/s?w=\xD6\xD0") << QByteArray("/s?w=%D6%D0");
     QTest::newRow("fragment stays home") << QByteArray("/p?x=1#top") << QByteArray("/p?x=1");
+    QTest::newRow("escaped letters stay escaped") << QByteArray("/s.php?w= %61%62&page=2") << QByteArray("/s.php?w=%20%61%62&page=2");
+    QTest::newRow("no path, query") << QByteArray("?a=%7E") << QByteArray("/?a=%7E");
 }
 
 void TestPageRequest::urlIsSplitByAStandardParser()

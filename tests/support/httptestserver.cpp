@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSslCertificate>
@@ -14,6 +15,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace zentrap::test {
 
@@ -82,6 +85,13 @@ ScriptedReply ScriptedReply::silence()
     return reply;
 }
 
+ScriptedReply ScriptedReply::heldBack(const ScriptedReply& reply)
+{
+    ScriptedReply held = reply;
+    held.held = true;
+    return held;
+}
+
 struct HttpTestServer::Core : QThread {
     explicit Core(std::optional<TlsIdentity> identity) : tls(std::move(identity)) {}
 
@@ -96,6 +106,10 @@ struct HttpTestServer::Core : QThread {
     QList<RecordedRequest> recorded;
     int connections = 0;
     int openConnections = 0;
+    // Held replies not sent yet; touched on the server thread only.
+    QList<std::pair<QPointer<QTcpSocket>, ScriptedReply>> heldReplies;
+    bool heldReleased = false;
+    QObject* threadContext = nullptr; // lives on the server thread
 
     void run() override
     {
@@ -114,6 +128,7 @@ struct HttpTestServer::Core : QThread {
         } else {
             server = std::make_unique<QTcpServer>();
         }
+        threadContext = server.get();
         listening = server->listen(QHostAddress::LocalHost, 0);
         port = server->serverPort();
         QObject::connect(server.get(), &QTcpServer::pendingConnectionAvailable, server.get(), [this, s = server.get()] {
@@ -175,10 +190,17 @@ struct HttpTestServer::Core : QThread {
             target = slash < 0 ? QByteArray("/") : target.mid(slash);
         }
         ScriptedReply reply;
+        bool holdBack = false;
         {
             QMutexLocker lock(&mutex);
             recorded.append(request);
             reply = replies.value(target, defaultReply);
+            holdBack = reply.held && !heldReleased;
+        }
+        reply.held = false;
+        if (holdBack) {
+            heldReplies.append({QPointer<QTcpSocket>(socket), reply});
+            return false;
         }
         send(socket, reply);
         return !reply.silent && !reply.closeAfter && socket->state() == QAbstractSocket::ConnectedState;
@@ -242,6 +264,24 @@ void HttpTestServer::setReply(const QByteArray& target, const ScriptedReply& rep
 {
     QMutexLocker lock(&m_core->mutex);
     m_core->replies.insert(target, reply);
+}
+
+void HttpTestServer::releaseHeld()
+{
+    {
+        QMutexLocker lock(&m_core->mutex);
+        m_core->heldReleased = true;
+    }
+    Core* core = m_core.get();
+    QMetaObject::invokeMethod(
+        core->threadContext, [core] {
+            const auto held = std::exchange(core->heldReplies, {});
+            for (const auto& entry : held) {
+                if (entry.first)
+                    core->send(entry.first, entry.second);
+            }
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void HttpTestServer::setDefaultReply(const ScriptedReply& reply)

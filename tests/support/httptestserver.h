@@ -33,6 +33,7 @@ struct ScriptedReply {
     bool silent = false;        // read the request, then never answer and never close
     int dribbleIntervalMs = 0;  // > 0: write one byte per interval
     bool closeAfter = true;     // close the connection once the reply is out
+    bool held = false;          // read the request, answer only once releaseHeld() is called
 
     // A complete response with Content-Length; `headerLines` are "Name: value" without CR LF.
     static ScriptedReply ok(const QByteArray& body, const QList<QByteArray>& headerLines = {},
@@ -40,6 +41,9 @@ struct ScriptedReply {
     static ScriptedReply redirect(int code, const QByteArray& location, const QList<QByteArray>& headerLines = {});
     static ScriptedReply raw(const QByteArray& bytes);
     static ScriptedReply silence();
+    // `reply`, held back until HttpTestServer::releaseHeld(): a load that lasts exactly as
+    // long as the test wants.
+    static ScriptedReply heldBack(const ScriptedReply& reply);
 };
 
 struct TlsIdentity {
@@ -65,6 +69,9 @@ public:
     // targets get the default reply, a 200 page whose body is "ok".
     void setReply(const QByteArray& target, const ScriptedReply& reply);
     void setDefaultReply(const ScriptedReply& reply);
+
+    // Sends every held reply, and from now on answers held requests at once.
+    void releaseHeld();
 
     QList<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -27,6 +28,7 @@ class AccountWindows;
 class CommonDialog;
 class DropTarget;
 class LinkLabel;
+class SearchForm;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -102,6 +104,10 @@ public:
     ConverterForm& converter() { return *m_converter; }
     // The login, VOD and offline-task windows this window opens.
     AccountWindows& accountWindows() { return *m_accountWindows; }
+    SearchForm& search() { return *m_search; }
+
+    // Stands in for the VOD window when set: tests that only need to see it asked for.
+    std::function<void()> vodWindowStandIn;
 
 public slots:
     // Converts what 地址编辑框 holds; the torrent and result features call it after writing
@@ -129,6 +135,7 @@ private:
 
     std::unique_ptr<ConverterForm> m_converter;
     std::unique_ptr<AccountWindows> m_accountWindows;
+    std::unique_ptr<SearchForm> m_search;
 };
 
 // Runs on every close of the main window: opens the resource-pack page, then the blog post.

@@ -19,6 +19,7 @@ void createProcessObjects()
 {
     exitCleanup();
     ProcessObjects& objects = instance();
+    objects.regex = std::make_unique<search::RegexHelper>();    // 1.
     objects.torrent = std::make_unique<codec::TorrentState>(); // 2. an empty torrent
     objects.pageAutomation = std::make_unique<account::PageAutomation>(); // 3.
     objects.codec = std::make_unique<codec::Codec>();           // 4.
@@ -34,6 +35,7 @@ void registerExitCleanup()
 void exitCleanup()
 {
     ProcessObjects& objects = instance();
+    objects.regex.reset();   // 1.
     objects.torrent.reset(); // 2.
     objects.pageAutomation.reset(); // 3.
     objects.codec.reset();   // 4.

@@ -11,12 +11,14 @@
 #include "account/pageautomation.h"
 #include "codec/base64.h"
 #include "codec/magnet.h"
+#include "search/regexhelper.h"
 
 #include <memory>
 
 namespace zentrap::gui {
 
 struct ProcessObjects {
+    std::unique_ptr<search::RegexHelper> regex;   // 1. the search's and the result actions' runs
     std::unique_ptr<codec::TorrentState> torrent; // 2. the current torrent and the last torrent path
     std::unique_ptr<account::PageAutomation> pageAutomation; // 3. drives the cloud-play page
     std::unique_ptr<codec::Codec> codec;          // 4.
