@@ -4,6 +4,7 @@
 // as GBK text; the decoding is also shown on its own. Then runs over hostile 20 MB pages.
 // Goals: RegexHelper takes at most 1.5 times the bare scan; a hostile run ends within 1 s.
 
+#include "benchreport.h"
 #include "core/encodings.h"
 #include "core/text.h"
 #include "resourcesite.h"
@@ -161,6 +162,8 @@ int main()
     std::printf("result page of 5,000 hits, %.2f MB as GBK, median of %d rounds:\n", double(page.size()) / (1024 * 1024), kRounds);
     std::printf("  RegexHelper %.1f ms, bare PCRE2 JIT scan %.1f ms, ratio %.2f (goal <= 1.50)\n", helper, bare, helper / bare);
     std::printf("  of which decoding the GBK page to characters takes %.1f ms in each\n", median(decodeMs));
+    bench::reportRatio("hits of a 5,000-hit result page (RegexHelper)", "ms", bench::Better::Lower,
+                       bench::statsOf(helperMs), "bare PCRE2 JIT scan", bench::statsOf(bareMs), 1.5);
 
     std::printf("hostile pages of 20 MB (goal: each run under 1000 ms, result bounded):\n");
     struct Hostile {
@@ -176,13 +179,19 @@ int main()
         {"eMule pattern, <a href=\" never closed, short lines", "<a href=\"", emuleLinkPattern(), true},
     };
     bool allInTime = true;
+    std::vector<double> hostileMs;
     for (const Hostile& run : hostile) {
         const Text subject = hostilePage(run.opening, 5000, run.lineBreaks);
         RegexHelper fresh;
         const double ms = timeMs([&] { fresh.execute(run.pattern, subject); });
         allInTime = allInTime && ms < 1000;
+        hostileMs.push_back(ms);
         std::printf("  %-52s %7.1f ms, %d matches%s\n", run.name, ms, fresh.matchCount(),
                     fresh.stoppedAtLimit() ? ", stopped at a limit" : "");
     }
+    // The slowest of the four shapes is the figure: every one must end in time.
+    const double slowest = *std::max_element(hostileMs.begin(), hostileMs.end());
+    bench::reportValue("one run over a hostile 20 MB page (slowest shape)", "ms", bench::Better::Lower,
+                       {slowest, slowest}, 1000);
     return allInTime ? 0 : 2;
 }

@@ -3,6 +3,7 @@
 // The page comes from a loopback server; the fill is timed from its first row to its last.
 // Goal: the fill takes under 1 s.
 
+#include "benchreport.h"
 #include "gui/search/searchform.h"
 #include "gui/shell/mainwindow.h"
 #include "recordingdesktop.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    bench::reportValue("results list filled with 5,000 rows", "ms", bench::Better::Lower, bench::statsOf(fillMs), 1000);
     std::sort(fillMs.begin(), fillMs.end());
     std::sort(loadMs.begin(), loadMs.end());
     std::printf("results list, %d rows with an event pass after each, median of %d rounds:\n", kHits, kRounds);
