@@ -301,78 +301,58 @@ bool FtpSession::runFtpDialogue()
 
 bool FtpSession::loginLoop()
 {
-    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
-        while (m_state.running && takeReply()) {
-            if (m_state.replyCode == "230") {
-                m_state.replyCode.clear();
-                logLine(gbk("登陆成功"), false);
-                return true;
-            }
-            if (m_state.replyCode == "331") {
-                send("PASS " + m_state.password + "\r\n");
-                logLine(gbk("密码 ") + Text(m_state.password.size(), '*'), false);
-                m_state.replyCode.clear();
-                continue;
-            }
-            if (m_state.replyCode == "530") {
-                logLine(gbk("服务器拒绝登入"), false);
-                logLine(m_state.replyText, true);
-                disconnectControl();
-                logLine(gbk("断开连接"), false);
-                return false;
-            }
+    return awaitReplies([this]() -> std::optional<bool> {
+        if (m_state.replyCode == "230") {
+            m_state.replyCode.clear();
+            logLine(gbk("登陆成功"), false);
+            return true;
         }
-        if (!m_state.running || m_controlBroken)
-            return false;
-        if (deadline.hasPassed()) {
-            timeOut();
+        if (m_state.replyCode == "331") {
+            send("PASS " + m_state.password + "\r\n");
+            logLine(gbk("密码 ") + Text(m_state.password.size(), '*'), false);
+            m_state.replyCode.clear();
+            return std::nullopt;
+        }
+        if (m_state.replyCode == "530") {
+            logLine(gbk("服务器拒绝登入"), false);
+            logLine(m_state.replyText, true);
+            disconnectControl();
+            logLine(gbk("断开连接"), false);
             return false;
         }
-        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
-    }
+        return std::nullopt;
+    });
 }
 
 bool FtpSession::dataConnectionLoop()
 {
-    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
-        while (m_state.running && takeReply()) {
-            if (m_state.replyCode == "550") {
-                if (!下载接口2->isListening())
-                    下载接口2->listen(QHostAddress::AnyIPv4, m_options.activePort);
-                // The address the server can reach us at is the one it sees this connection come from.
-                Text fields = dottedIPv4(客户通信端->localAddress()).replace('.', ',');
-                const quint16 port = 下载接口2->serverPort();
-                send("PORT " + fields + ',' + Text::number(port / 256) + ',' + Text::number(port % 256) + "\r\n");
-                m_state.replyCode.clear();
-                return waitForReply("200");
-            }
-            if (m_state.replyCode == "227") {
-                const PassiveReply reply = parsePassiveReply(m_state.replyText);
-                if (!reply.usable)
-                    continue;
-                // The reply's address is not trusted: the data goes to the server we logged in to.
-                const Text address = dottedIPv4(m_controlPeer);
-                logLine(gbk("连接文件传输接口 ") + address + ':' + Text::number(reply.port), false);
-                if (connectSocket(下载接口1, QString::fromLatin1(address), reply.port))
-                    return true;
-                qCWarning(lcFtp).noquote() << "no data connection to" << address << "port" << reply.port << ":"
-                                           << 下载接口1->errorString();
-                logLine(gbk("与文件传输接口连接失败！"), false);
-                return false;
-            }
+    return awaitReplies([this]() -> std::optional<bool> {
+        if (m_state.replyCode == "550") {
+            if (!下载接口2->isListening())
+                下载接口2->listen(QHostAddress::AnyIPv4, m_options.activePort);
+            // The address the server can reach us at is the one it sees this connection come from.
+            Text fields = dottedIPv4(客户通信端->localAddress()).replace('.', ',');
+            const quint16 port = 下载接口2->serverPort();
+            send("PORT " + fields + ',' + Text::number(port / 256) + ',' + Text::number(port % 256) + "\r\n");
+            m_state.replyCode.clear();
+            return waitForReply("200");
         }
-        if (!m_state.running || m_controlBroken)
-            return false;
-        if (deadline.hasPassed()) {
-            timeOut();
+        if (m_state.replyCode == "227") {
+            const PassiveReply reply = parsePassiveReply(m_state.replyText);
+            if (!reply.usable)
+                return std::nullopt;
+            // The reply's address is not trusted: the data goes to the server we logged in to.
+            const Text address = dottedIPv4(m_controlPeer);
+            logLine(gbk("连接文件传输接口 ") + address + ':' + Text::number(reply.port), false);
+            if (connectSocket(下载接口1, QString::fromLatin1(address), reply.port))
+                return true;
+            qCWarning(lcFtp).noquote() << "no data connection to" << address << "port" << reply.port << ":"
+                                       << 下载接口1->errorString();
+            logLine(gbk("与文件传输接口连接失败！"), false);
             return false;
         }
-        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
-    }
+        return std::nullopt;
+    });
 }
 
 bool FtpSession::requestRetrieval()
@@ -433,12 +413,8 @@ bool FtpSession::openArchive(bool keepContent)
 
 bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted)
 {
-    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
-        // Replies count in the order they came, each once: a 150 followed at once by a 226
-        // is still the 150 the retrieval waits for.
-        while (takeReply()) {
+    return awaitReplies(
+        [&]() -> std::optional<bool> {
             if (m_state.replyCode == expectedCode || (!alsoAccepted.isEmpty() && m_state.replyCode == alsoAccepted)) {
                 m_state.replyCode.clear();
                 return true;
@@ -451,6 +427,21 @@ bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted
                 disconnectControl();
                 return false;
             }
+            return std::nullopt;
+        },
+        ReplyTaking::EvenWhenStopped);
+}
+
+bool FtpSession::awaitReplies(const std::function<std::optional<bool>()>& onReply, ReplyTaking taking)
+{
+    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        // Replies count in the order they came, each once: a 150 followed at once by a 226
+        // is still the 150 the retrieval waits for.
+        while ((taking == ReplyTaking::EvenWhenStopped || m_state.running) && takeReply()) {
+            if (const std::optional<bool> decided = onReply())
+                return *decided;
         }
         if (!m_state.running || m_controlBroken)
             return false;

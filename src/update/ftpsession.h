@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -125,6 +126,11 @@ private:
     bool dataConnectionLoop();
     bool requestRetrieval();
     bool waitForReply(const Text& expectedCode, const Text& alsoAccepted = {});
+    // Hands each reply, in the order they came, to `onReply` until it decides (true or false),
+    // the attempt ends or the reply limit passes (which drops the connection).
+    enum class ReplyTaking { WhileRunning, EvenWhenStopped };
+    bool awaitReplies(const std::function<std::optional<bool>()>& onReply,
+                      ReplyTaking taking = ReplyTaking::WhileRunning);
     bool takeReply();
     bool connectControl();
     bool connectSocket(QTcpSocket* socket, const QString& host, quint16 port);
