@@ -220,11 +220,13 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
+    // Only the cookies this host may get are loaded: the store can hold thousands.
     if (spec.cookies != CookieUse::None)
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
-        for (const QByteArray& line : cookieStore().netscapeLines()) {
+        const QByteArray host = QUrl::fromEncoded(request.url).host(QUrl::FullyEncoded).toLatin1();
+        for (const QByteArray& line : cookieStore().netscapeLinesFor(host)) {
             loaded.append(CookieStore::fromNetscapeLine(line));
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
         }
