@@ -248,6 +248,11 @@ void TestPageRequest::receivedCookiesFollowSetCookieLines_data()
     QTest::newRow("empty value") << QList<QByteArray>{"Set-Cookie: d="} << QByteArray("d=;");
     QTest::newRow("attributes only after the first semicolon")
         << QList<QByteArray>{"Set-Cookie: e=x=y; expires=Wed, 01 Jan 2031 00:00:00 GMT"} << QByteArray("e=x=y;");
+    QTest::newRow("no blank after the colon") << QList<QByteArray>{"Set-Cookie:g=7"} << QByteArray("g=7;");
+    QTest::newRow("blanks around the name") << QList<QByteArray>{"Set-Cookie \t:  h=8"} << QByteArray("h=8;");
+    QTest::newRow("the words inside another header") << QList<QByteArray>{"X-Note: set-cookie: a=b"} << QByteArray();
+    QTest::newRow("a name that ends like it") << QList<QByteArray>{"X-Set-Cookie: i=9", "Set-Cookie2: j=10"}
+                                              << QByteArray();
 }
 
 void TestPageRequest::receivedCookiesFollowSetCookieLines()
