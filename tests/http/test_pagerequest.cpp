@@ -1,4 +1,5 @@
 #include "http/cookiestore.h"
+#include "http/exchange.h"
 #include "http/fetchpage.h"
 #include "http/pagerequest.h"
 #include "http/tlstrust.h"
@@ -63,6 +64,7 @@ private slots:
     void bodyIsReturnedWhateverTheStatus_data();
     void bodyIsReturnedWhateverTheStatus();
     void zeroBytesInTheBodySurvive();
+    void bodyPastTheLimitIsNoPage();
     void longHeaderBlockIsCapturedWhole();
     void dribbledAnswerArrivesWhole();
     void redirects_data();
@@ -367,6 +369,16 @@ void TestPageRequest::zeroBytesInTheBodySurvive()
     const QByteArray body("a\0b\0\0c", 6);
     server.setDefaultReply(ScriptedReply::ok(body));
     QCOMPARE(get(server.url()).body, body);
+}
+
+// An endless page grew the program without bound; past the limit the exchange fails.
+void TestPageRequest::bodyPastTheLimitIsNoPage()
+{
+    QCOMPARE(http::kMaxResponseBodyBytes, qint64(64) * 1024 * 1024);
+    HttpTestServer server;
+    server.setReply("/large", ScriptedReply::ok(QByteArray(http::kMaxResponseBodyBytes + 1, 'p')));
+    QVERIFY(get(server.url("/large")).body.isEmpty());
+    QCOMPARE(get(server.url("/small")).body, QByteArray("ok"));
 }
 
 void TestPageRequest::longHeaderBlockIsCapturedWhole()
