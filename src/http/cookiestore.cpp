@@ -231,8 +231,10 @@ Cookie CookieStore::fromNetscapeLine(const QByteArray& input, bool* ok)
         *ok = valid;
     if (!valid)
         return {};
+    // The leading dot only marks a domain cookie; a name never begins with one, and keeping a
+    // second dot would lose one on every round through the line form.
     cookie.domain = fields[0];
-    if (cookie.domain.startsWith('.'))
+    while (cookie.domain.startsWith('.'))
         cookie.domain.remove(0, 1);
     cookie.hostOnly = fields[1].toUpper() != "TRUE";
     cookie.path = fields[2];

@@ -26,6 +26,7 @@ private slots:
 
     void netscapeLines_data();
     void netscapeLines();
+    void domainsLoseEveryLeadingDot();
     void mergeTakesInWhatTheResponseSet();
     void mergeLeavesNewerValuesOfOtherExchangesAlone();
     void mergeRemovesWhatTheResponseDeleted();
@@ -66,6 +67,17 @@ void TestCookieStore::netscapeLines()
     QCOMPARE(parsed.httpOnly, httpOnly);
     QCOMPARE(!parsed.expiry.isValid(), session);
     QCOMPARE(CookieStore::toNetscapeLine(parsed), line);
+}
+
+// A domain written with more than one leading dot lost one on every round through the line
+// form, so the cookie never matched itself again.
+void TestCookieStore::domainsLoseEveryLeadingDot()
+{
+    for (const QByteArray& line : {QByteArray("..h.test\tFALSE\t/\tFALSE\t0\tn\tv"), QByteArray("...h.test\tTRUE\t/\tFALSE\t0\tn\tv")}) {
+        const Cookie parsed = CookieStore::fromNetscapeLine(line);
+        QCOMPARE(parsed.domain, QByteArray("h.test"));
+        QCOMPARE(CookieStore::fromNetscapeLine(CookieStore::toNetscapeLine(parsed)), parsed);
+    }
 }
 
 void TestCookieStore::mergeTakesInWhatTheResponseSet()
