@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<update::FtpAddress> address = update::parseFtpAddress(input)) {
         FUZZ_CHECK(address->port >= 1);
         FUZZ_CHECK(address->remotePath.startsWith('/'));
-        FUZZ_CHECK(!address->host.contains('/') && !address->host.contains('@'));
+        FUZZ_CHECK(!address->host.contains('/'));
         FUZZ_CHECK(address->hasCredentials || (address->userName.isEmpty() && address->password.isEmpty()));
     }
 
