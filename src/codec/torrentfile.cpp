@@ -24,7 +24,8 @@
 // bytes. Building libtorrent's own torrent object would also check them, but it renames
 // duplicate file names one by one and looks up every file's folder in a list, which takes
 // minutes for a small file of a hostile shape; and its decoder's token tree alone costs a
-// second for a large one.
+// second for a large one. The rules follow libtorrent 2.0, the version the program is built
+// with; the torrent fuzz target compares the two.
 
 namespace zentrap::codec {
 namespace {
