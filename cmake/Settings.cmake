@@ -41,5 +41,8 @@ set(ZENTRAP_FTP_REPLY_TIMEOUT_MS "30000" CACHE STRING "FTP: time limit for an aw
 set(ZENTRAP_FTP_RETRY_PAUSE_MS "5000" CACHE STRING "FTP: pause before a failed attempt is retried")
 set(ZENTRAP_FTP_TIMER_INTERVAL_MS "1000" CACHE STRING "FTP: progress timer interval")
 
+# --- sizes
+set(ZENTRAP_MAX_RESPONSE_BODY_MB "64" CACHE STRING "Largest response body (MiB) the page, login and XMLHTTP requests take in")
+
 set(ZENTRAP_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/settings.h.in ${ZENTRAP_GENERATED_DIR}/zentrap/settings.h @ONLY)

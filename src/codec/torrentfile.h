@@ -1,8 +1,12 @@
 #pragma once
 // The torrent reader: loads a torrent file by path and yields its info-hash. Loading never
 // throws; a file that cannot be read as a torrent yields an object with an empty info-hash.
-// Files come from the user (opened or dropped), so reading and decoding are bounded.
+// Files come from the user (opened or dropped), so reading and decoding are bounded, and the
+// time a load takes grows with the file's size only, whatever its shape: the reader checks
+// the metadata a torrent must carry and hashes its info dictionary, and never builds the
+// file list a download would need.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -19,6 +23,8 @@ public:
 
     // Reads and decodes the file at `path`. Never throws; always returns an object.
     static std::unique_ptr<TorrentFile> load(const QString& path) noexcept;
+    // Decodes a torrent held in memory, with the same rules and bounds as load().
+    static std::unique_ptr<TorrentFile> fromBytes(QByteArrayView bytes) noexcept;
 
     // The BitTorrent v1 info-hash (SHA-1 of the bencoded info dictionary) as 40 lower-case
     // hexadecimal digits; empty when the file was not a readable torrent or has no v1 part.

@@ -7,13 +7,21 @@
 //
 // Windows that show pages of the same services (the account windows) read the entries and
 // follow `changed` to keep an embedded browser in step.
+//
+// Sites decide how many cookies they set, so the store is capped the way browsers cap theirs:
+// past 180 cookies of one domain or 3,000 in all, the oldest ones go first.
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
+#include <map>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace zentrap::http {
 
@@ -41,11 +49,21 @@ struct Cookie {
 class CookieStore final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kMaxCookiesPerDomain = 180;
+    static constexpr int kMaxCookies = 3000;
+
+    // Every live cookie, oldest first. A cookie that replaced one of the same name, domain and
+    // path keeps the age of the one it replaced.
     QList<Cookie> cookies() const;
+    // The live cookies a request to `host` may carry: host-only cookies of exactly that host and
+    // domain cookies of the host or a domain above it. Oldest first.
+    QList<Cookie> cookiesFor(const QByteArray& host) const;
     void clear();
 
     // The store as Netscape cookie-file lines, the form libcurl loads into a handle.
     QList<QByteArray> netscapeLines() const;
+    // The lines of cookiesFor(host).
+    QList<QByteArray> netscapeLinesFor(const QByteArray& host) const;
     // Brings in what one exchange did: cookies that are in `after` but not identical in
     // `loaded` were set by the response; cookies of `loaded` missing from `after` were
     // deleted or expired by it. Entries another exchange changed meanwhile are left alone.
@@ -62,8 +80,34 @@ private:
     friend CookieStore& cookieStore();
     CookieStore();
 
+    struct Key {
+        QByteArray name;
+        QByteArray domain;
+        QByteArray path;
+        bool hostOnly = true;
+        explicit Key(const Cookie& cookie)
+            : name(cookie.name), domain(cookie.domain), path(cookie.path), hostOnly(cookie.hostOnly)
+        {
+        }
+        bool operator==(const Key& other) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.name, key.domain, key.path, key.hostOnly);
+        }
+    };
+    using Age = quint64;
+
+    // All under m_mutex.
+    void insertLocked(const Cookie& cookie, Age age);
+    void removeLocked(Age age);
+    void enforceCapsLocked(const QSet<QByteArray>& domainsAdded);
+    QList<Cookie> liveLocked(const std::vector<Age>& ages) const;
+
     mutable std::mutex m_mutex;
-    QList<Cookie> m_cookies;
+    std::map<Age, Cookie> m_byAge;            // every cookie, oldest first
+    QHash<Key, Age> m_byKey;                  // the one cookie of a name, domain and path
+    QHash<QByteArray, std::set<Age>> m_byDomain; // lower-case domain -> its cookies
+    Age m_nextAge = 0;
 };
 
 // The one store of the process.

@@ -55,6 +55,8 @@ struct Hop {
     int stallTimeoutMs = 0;
     QElapsedTimer sinceActivity;
     curl_off_t uploaded = 0;
+    qint64 maxBodyBytes = 0;
+    bool bodyTooLarge = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -84,10 +86,18 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* hop = static_cast<Hop*>(user);
     hop->sinceActivity.restart();
     const qsizetype length = qsizetype(size * count);
+    if (hop->maxBodyBytes > 0 && hop->body.size() + length > hop->maxBodyBytes) {
+        hop->bodyTooLarge = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
     // Grow geometrically ourselves: left to QByteArray, appends of a multi-megabyte page
     // cost ten times the transfer.
-    if (hop->body.capacity() < hop->body.size() + length)
-        hop->body.reserve(std::max(hop->body.size() + length, 2 * hop->body.capacity()));
+    if (hop->body.capacity() < hop->body.size() + length) {
+        qsizetype grown = std::max(hop->body.size() + length, 2 * hop->body.capacity());
+        if (hop->maxBodyBytes > 0)
+            grown = std::min<qsizetype>(grown, hop->maxBodyBytes);
+        hop->body.reserve(grown);
+    }
     hop->body.append(data, length);
     return size * count;
 }
@@ -159,6 +169,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
     Hop& hop = result.hop;
     hop.cancel = spec.cancel;
     hop.stallTimeoutMs = spec.stallTimeoutMs;
+    hop.maxBodyBytes = spec.maxBodyBytes;
     hop.sinceActivity.start();
 
     const bool isPost = request.method == "POST";
@@ -220,11 +231,13 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
+    // Only the cookies this host may get are loaded: the store can hold thousands.
     if (spec.cookies != CookieUse::None)
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
-        for (const QByteArray& line : cookieStore().netscapeLines()) {
+        const QByteArray host = QUrl::fromEncoded(request.url).host(QUrl::FullyEncoded).toLatin1();
+        for (const QByteArray& line : cookieStore().netscapeLinesFor(host)) {
             loaded.append(CookieStore::fromNetscapeLine(line));
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
         }
@@ -334,12 +347,16 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
                                   << hop.hop.body.size() << "bytes" << clock.elapsed() << "ms";
         result.status = int(hop.status);
         if (hop.code != CURLE_OK) {
-            // What arrived before the failure is kept, as a read loop would have kept it.
-            result.body = hop.hop.body;
+            // What arrived before the failure is kept, as a read loop would have kept it;
+            // a body past the limit is no page the program could use.
+            const bool tooLarge = hop.hop.bodyTooLarge;
+            if (!tooLarge)
+                result.body = hop.hop.body;
             if (hop.hop.headersComplete)
                 result.rawHeaders = hop.hop.rawHeaders;
             result.curlCode = int(hop.code);
-            result.error = hop.error;
+            result.error = tooLarge ? "response body larger than " + QByteArray::number(spec.maxBodyBytes) + " bytes"
+                                    : hop.error;
             return result;
         }
         if (hop.redirectTo.isEmpty()) {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <zentrap/settings.h>
+
 #include <atomic>
 
 namespace zentrap::http {
@@ -24,6 +26,9 @@ enum class CookieUse {
     None,
 };
 
+// The largest response body the request engines take in (pages, login answers, XMLHTTP).
+inline constexpr qint64 kMaxResponseBodyBytes = qint64(settings::maxResponseBodyMegabytes) * 1024 * 1024;
+
 struct ExchangeSpec {
     QByteArray method = "GET"; // "GET" or "POST"
     QByteArray url;            // as the caller wrote it, beginning with a scheme
@@ -35,6 +40,9 @@ struct ExchangeSpec {
     bool followRedirects = true;
     int connectTimeoutMs = 0;  // 0: libcurl's own limit
     int stallTimeoutMs = 0;    // no byte moving in either direction for this long ends it; 0: never
+    // A response body growing past this many bytes ends the exchange as a failure and is
+    // dropped; 0: no limit.
+    qint64 maxBodyBytes = kMaxResponseBodyBytes;
     const std::atomic<bool>* cancel = nullptr; // set from another thread to end the exchange soon
 };
 

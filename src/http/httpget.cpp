@@ -14,6 +14,7 @@ QByteArray httpGetBody(const QByteArray& url, std::chrono::milliseconds timeLimi
     spec.url = url;
     spec.headerLines = {"Accept: */*"};
     spec.cookies = CookieUse::None;
+    spec.maxBodyBytes = kHttpGetMaxBodyBytes;
 
     auto result = std::make_shared<ExchangeResult>();
     const bool done = runAndWait(

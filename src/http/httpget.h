@@ -9,8 +9,13 @@
 
 namespace zentrap::http {
 
+// The update page's version block is under a kilobyte; a body past this is no update page,
+// and reading stops there.
+inline constexpr qint64 kHttpGetMaxBodyBytes = 1024 * 1024;
+
 // The response body of a GET of `url` (http or https, redirects followed); empty bytes on any
-// failure: unreachable host, an HTTP status of 400 or more, or the time limit reached.
+// failure: unreachable host, an HTTP status of 400 or more, a body larger than
+// kHttpGetMaxBodyBytes, or the time limit reached.
 QByteArray httpGetBody(const QByteArray& url, std::chrono::milliseconds timeLimit);
 
 } // namespace zentrap::http

@@ -28,12 +28,14 @@ Text pageHeaderText(const PageRequest& request)
 Text receivedCookiesOf(const Text& rawHeaders)
 {
     Text cookies;
-    for (const QByteArray& line : rawHeaders.split('\n')) {
-        if (!line.toLower().contains("set-cookie: "))
+    for (const QByteArray& rawLine : rawHeaders.split('\n')) {
+        // A header's name starts its line; "set-cookie:" inside another header's value (or a
+        // "Set-Cookie2:" line) is no cookie. Blanks may stand around the name.
+        const QByteArray line = rawLine.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "set-cookie")
             continue;
-        QByteArray cookieLine = line.mid(12);
-        if (cookieLine.endsWith('\r'))
-            cookieLine.chop(1);
+        const QByteArray cookieLine = line.mid(colon + 1).trimmed();
         const qsizetype semicolon = cookieLine.indexOf(';');
         cookies += (semicolon < 0 ? cookieLine : cookieLine.left(semicolon)) + ';';
     }

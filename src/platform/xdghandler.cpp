@@ -268,6 +268,23 @@ std::optional<QStringList> splitExec(const QString& exec)
     return arguments;
 }
 
+namespace {
+
+// Whether `argument` holds a %u or %f field code; "%%" is a percent sign, so "%%u" holds none.
+bool namesOneLink(const QString& argument)
+{
+    for (qsizetype i = 0; i + 1 < argument.size(); ++i) {
+        if (argument[i] != u'%')
+            continue;
+        const QChar code = argument[++i];
+        if (code == u'u' || code == u'f')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<QStringList> commandLines(const DesktopEntry& entry, const QStringList& links)
 {
     bool takesList = false;
@@ -275,8 +292,7 @@ QList<QStringList> commandLines(const DesktopEntry& entry, const QStringList& li
     for (const QString& argument : entry.exec) {
         if (argument == u"%U" || argument == u"%F")
             takesList = true;
-        for (const QString& code : {QStringLiteral("%u"), QStringLiteral("%f")})
-            takesOne = takesOne || argument.contains(code);
+        takesOne = takesOne || namesOneLink(argument);
     }
 
     // One template argument expanded; inserted text is never scanned again for codes.

@@ -6,9 +6,37 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
+
 using namespace zentrap;
 using namespace zentrap::codec;
 using test::TorrentVersion;
+
+namespace {
+
+QByteArray str(const QByteArray& s) { return QByteArray::number(s.size()) + ':' + s; }
+QByteArray num(qint64 n) { return 'i' + QByteArray::number(n) + 'e'; }
+
+QByteArray sha1Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+// The bencoded info dictionary of a torrent written by these tests: the text between the
+// "4:info" key and the key that follows it.
+QByteArray infoOf(const QByteArray& torrent, const QByteArray& nextKey = {})
+{
+    const qsizetype start = torrent.indexOf("4:info") + 6;
+    const qsizetype end = nextKey.isEmpty() ? torrent.size() - 1 : torrent.indexOf(nextKey, start);
+    return torrent.mid(start, end - start);
+}
+
+// A v1 single-file torrent whose info dictionary holds exactly `entries` (sorted by the caller).
+QByteArray v1Info(const QByteArray& entries) { return "d4:infod" + entries + "ee"; }
+
+const QByteArray kOnePiece = "6:pieces20:" + QByteArray(20, 'p');
+
+} // namespace
 
 class TestTorrentFile : public QObject {
     Q_OBJECT
@@ -127,6 +155,132 @@ private slots:
         QVERIFY(file.resize(codec::TorrentFile::kMaxFileBytes + 1)); // sparse
         file.close();
         QCOMPARE(codec::TorrentFile::load(good.path)->infoHash(), QString());
+    }
+
+    // What a torrent must carry, and what a client could not use, checked on the decoded info
+    // dictionary.
+    void metadataRules_data()
+    {
+        QTest::addColumn<QByteArray>("torrent");
+        QTest::addColumn<bool>("readable");
+        const QByteArray len = "6:length" + num(5);
+        const QByteArray pl = "12:piece length" + num(16384);
+        auto files = [&](const QByteArray& list) { return v1Info("5:filesl" + list + "e4:name3:dir" + pl + kOnePiece); };
+        const QByteArray file = "d6:length" + num(5) + "4:pathl1:aee";
+
+        QTest::newRow("single file") << v1Info(len + "4:name1:f" + pl + kOnePiece) << true;
+        QTest::newRow("name.utf-8 stands in for name") << v1Info(len + "10:name.utf-81:f" + pl + kOnePiece) << true;
+        QTest::newRow("no name") << v1Info(len + pl + kOnePiece) << false;
+        QTest::newRow("name not a string") << v1Info(len + "4:namei1e" + pl + kOnePiece) << false;
+        QTest::newRow("empty name of a single file") << v1Info(len + "4:name0:" + pl + kOnePiece) << false;
+        QTest::newRow("single file named ..") << v1Info(len + "4:name2:.." + pl + kOnePiece) << false;
+        QTest::newRow("folder named .. is renamed") << files(file).replace("4:name3:dir", "4:name2:..") << true;
+        QTest::newRow("no length") << v1Info("4:name1:f" + pl + kOnePiece) << false;
+        QTest::newRow("negative length") << v1Info("6:length" + num(-1) + "4:name1:f" + pl + kOnePiece) << false;
+        QTest::newRow("zero bytes in all") << v1Info("6:length" + num(0) + "4:name1:f" + pl + "6:pieces0:") << false;
+        QTest::newRow("no piece length") << v1Info(len + "4:name1:f" + kOnePiece) << false;
+        QTest::newRow("piece length 0") << v1Info(len + "4:name1:f12:piece length" + num(0) + kOnePiece) << false;
+        QTest::newRow("piece length past 1 GiB") << v1Info(len + "4:name1:f12:piece length" + num(1LL << 30) + kOnePiece) << false;
+        QTest::newRow("no pieces") << v1Info(len + "4:name1:f" + pl) << false;
+        QTest::newRow("pieces one byte short") << v1Info(len + "4:name1:f" + pl + "6:pieces19:" + QByteArray(19, 'p')) << false;
+        QTest::newRow("pieces for two") << v1Info(len + "4:name1:f" + pl + "6:pieces40:" + QByteArray(40, 'p')) << false;
+        QTest::newRow("two pieces") << v1Info("6:length" + num(16385) + "4:name1:f" + pl + "6:pieces40:" + QByteArray(40, 'p')) << true;
+        QTest::newRow("file list") << files(file + file) << true;
+        QTest::newRow("empty file list") << files({}) << false;
+        QTest::newRow("file entry not a dictionary") << files(file + "i1e") << false;
+        QTest::newRow("file without path") << files("d6:length" + num(5) + "e") << false;
+        QTest::newRow("file with empty path") << files("d6:length" + num(5) + "4:pathlee") << false;
+        QTest::newRow("path element not a string") << files("d6:length" + num(5) + "4:pathli1eee") << false;
+        QTest::newRow("padding file without path") << files(file + "d4:attr1:p6:length" + num(7) + "e") << true;
+        // Clients index a file's 16 KiB blocks with an int: fewer than 2^30 - 1 of them.
+        const qint64 largestFile = qint64(INT_MAX / 2) * 16384 - 1;
+        const qint64 largestPiece = INT_MAX / 2;
+        auto oneFile = [&](qint64 length) {
+            const qint64 pieces = (length + largestPiece - 1) / largestPiece;
+            return v1Info("6:length" + num(length) + "4:name1:f12:piece length" + num(largestPiece) + "6:pieces"
+                          + str(QByteArray(pieces * 20, 'p')));
+        };
+        QTest::newRow("largest file a client handles") << oneFile(largestFile) << true;
+        QTest::newRow("one byte larger") << oneFile(largestFile + 1) << false;
+        QTest::newRow("file tree without meta version")
+            << v1Info(len + "9:file treede4:name1:f" + pl + kOnePiece) << false;
+        QTest::newRow("unknown meta version") << v1Info(len + "12:meta versioni3e4:name1:f" + pl + kOnePiece) << false;
+        QTest::newRow("meta version 2 without file tree") << v1Info(len + "12:meta versioni2e4:name1:f" + pl + kOnePiece) << false;
+        QTest::newRow("no info, magnet link instead")
+            << QByteArray("d10:magnet-uri60:magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567e") << true;
+        QTest::newRow("no info, broken magnet link") << QByteArray("d10:magnet-uri9:magnet:?xe") << false;
+    }
+    void metadataRules()
+    {
+        QFETCH(QByteArray, torrent);
+        QFETCH(bool, readable);
+        const auto loaded = TorrentFile::fromBytes(torrent);
+        const QString expected = !readable ? QString()
+            : torrent.startsWith("d10:magnet-uri") ? QStringLiteral("0123456789abcdef0123456789abcdef01234567")
+                                                    : QString::fromLatin1(sha1Hex(infoOf(torrent)));
+        QCOMPARE(loaded->infoHash(), expected);
+        QCOMPARE(loaded->infoHashV2(), QString());
+        // The file path reads the same bytes the same way.
+        QCOMPARE(TorrentFile::load(writeFile(QStringLiteral("rule.torrent"), torrent))->infoHash(), expected);
+    }
+
+    // A v2 torrent may name the piece hashes of its files outside its info dictionary, one per
+    // piece; a hybrid one must describe the same files in both of its lists.
+    void v2Rules_data()
+    {
+        QTest::addColumn<QByteArray>("torrent");
+        QTest::addColumn<bool>("readable");
+        const auto v2 = test::makeTorrent(m_dir.path(), QStringLiteral("rules-v2"), TorrentVersion::V2Only, false);
+        const auto hybrid = test::makeTorrent(m_dir.path(), QStringLiteral("rules-hybrid"), TorrentVersion::Hybrid, true);
+        QTest::newRow("as made") << v2.file << true;
+        QTest::newRow("hybrid as made") << hybrid.file << true;
+        QTest::newRow("without piece layers") << QByteArray(v2.file).replace("12:piece layers", "12:piece layerX") << true;
+        const qsizetype layers = v2.file.indexOf("12:piece layersd32:");
+        QVERIFY(layers > 0);
+        const qsizetype hashes = v2.file.indexOf(':', layers + 19 + 32); // after the root key and the length
+        QByteArray shortLayer = v2.file;
+        shortLayer.replace(hashes - 3, 4, "96:"); // the length of three hashes, but four are needed
+        shortLayer.remove(hashes, 32);
+        QTest::newRow("piece layer short of a hash") << shortLayer << false;
+        QByteArray oddKey = v2.file;
+        oddKey.replace(layers + 16, 3, "31:");
+        oddKey.remove(layers + 19, 1);
+        QTest::newRow("piece layer under a 31-byte key") << oddKey << false;
+        QByteArray inconsistent = hybrid.file;
+        const qsizetype inFiles = inconsistent.indexOf("5:filesl");
+        QVERIFY(inFiles > 0);
+        inconsistent.replace(inconsistent.indexOf("i40000e", inFiles), 7, "i40001e");
+        QTest::newRow("hybrid lists disagree") << inconsistent << false;
+        QByteArray unsorted = v2.file;
+        const qsizetype key = unsorted.indexOf("12:meta version");
+        unsorted.replace(key, 15, "12:meta versioo"); // still decodes, but its keys are out of order now
+        unsorted.insert(unsorted.indexOf("4:info") + 7, "12:meta versioni2e");
+        QTest::newRow("v2 dictionary with keys out of order") << unsorted << false;
+    }
+    void v2Rules()
+    {
+        QFETCH(QByteArray, torrent);
+        QFETCH(bool, readable);
+        QCOMPARE(TorrentFile::fromBytes(torrent)->infoHashV2().isEmpty(), !readable);
+    }
+
+    // Many files with one path made loading take minutes (70,000 files here, 7 minutes once);
+    // a folder for every file was as slow. The magnet link needs only the info dictionary's hash.
+    void hostileShapesGiveTheirHash_data()
+    {
+        QTest::addColumn<QByteArray>("torrent");
+        const QByteArray head = "d4:infod5:filesl";
+        const QByteArray tail = "e4:name1:d12:piece length" + num(16 * 1024 * 1024) + "6:pieces20:" + QByteArray(20, 'x') + "ee";
+        QTest::newRow("70,000 files with one path") << head + QByteArray("d6:lengthi1e4:pathl1:aee").repeated(70000) + tail;
+        QByteArray folders;
+        for (int i = 0; i < 70000; ++i)
+            folders += "d6:lengthi1e4:pathl" + str(QByteArray::number(i)) + "1:aee";
+        QTest::newRow("70,000 folders") << head + folders + tail;
+    }
+    void hostileShapesGiveTheirHash()
+    {
+        QFETCH(QByteArray, torrent);
+        QCOMPARE(TorrentFile::fromBytes(torrent)->infoHash(), QString::fromLatin1(sha1Hex(infoOf(torrent))));
     }
 
     void objectsAreCounted()

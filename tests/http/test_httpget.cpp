@@ -47,6 +47,23 @@ private slots:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // An endless body once grew the program by a gigabyte within the check's time limit.
+    void bodyPastOneMegabyteGivesNothing_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("1 MiB") << http::kHttpGetMaxBodyBytes << true;
+        QTest::newRow("1 MiB and a byte") << http::kHttpGetMaxBodyBytes + 1 << false;
+    }
+    void bodyPastOneMegabyteGivesNothing()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        HttpTestServer server;
+        server.setDefaultReply(ScriptedReply::ok(QByteArray(size, 'v')));
+        QCOMPARE(http::httpGetBody(server.url("/p2pUpdate.htm"), 60s).size(), taken ? size : 0);
+    }
+
     void refusedConnectionGivesNothing()
     {
         QVERIFY(http::httpGetBody("http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/", 5s).isEmpty());

@@ -1,4 +1,5 @@
 #include "http/cookiestore.h"
+#include "http/exchange.h"
 #include "http/loginrequest.h"
 #include "http/tlstrust.h"
 #include "httptestserver.h"
@@ -43,6 +44,7 @@ private slots:
     void cookiesOfTheCheckReachTheLogin();
     void longHeaderBlockReachesTheCaller();
     void headerOutputIsOptional();
+    void bodyPastTheLimitIsNoAnswer();
     void unparsableUrlLeavesTheOutputAlone();
     void defaultTimeoutsAreEighteenSeconds();
     void silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives();
@@ -177,6 +179,15 @@ void TestLoginRequest::headerOutputIsOptional()
     server.setDefaultReply(ScriptedReply::ok("just the body", {"Set-Cookie: a=1"}));
     QCOMPARE(loginRequest(server.url("/")), QByteArray("just the body"));
     QCOMPARE(http::cookieStore().cookies().size(), 1);
+}
+
+// An endless answer grew the program without bound; past the limit the request fails.
+void TestLoginRequest::bodyPastTheLimitIsNoAnswer()
+{
+    HttpTestServer server;
+    server.setReply("/large", ScriptedReply::ok(QByteArray(http::kMaxResponseBodyBytes + 1, 'p')));
+    QVERIFY(loginRequest(server.url("/large")).isEmpty());
+    QCOMPARE(loginRequest(server.url("/small")), QByteArray("ok"));
 }
 
 void TestLoginRequest::unparsableUrlLeavesTheOutputAlone()

@@ -1,4 +1,5 @@
 #include "http/cookiestore.h"
+#include "http/exchange.h"
 #include "http/fetchpage.h"
 #include "http/pagerequest.h"
 #include "http/tlstrust.h"
@@ -63,6 +64,7 @@ private slots:
     void bodyIsReturnedWhateverTheStatus_data();
     void bodyIsReturnedWhateverTheStatus();
     void zeroBytesInTheBodySurvive();
+    void bodyPastTheLimitIsNoPage();
     void longHeaderBlockIsCapturedWhole();
     void dribbledAnswerArrivesWhole();
     void redirects_data();
@@ -250,6 +252,11 @@ void TestPageRequest::receivedCookiesFollowSetCookieLines_data()
     QTest::newRow("empty value") << QList<QByteArray>{"Set-Cookie: d="} << QByteArray("d=;");
     QTest::newRow("attributes only after the first semicolon")
         << QList<QByteArray>{"Set-Cookie: e=x=y; expires=Wed, 01 Jan 2031 00:00:00 GMT"} << QByteArray("e=x=y;");
+    QTest::newRow("no blank after the colon") << QList<QByteArray>{"Set-Cookie:g=7"} << QByteArray("g=7;");
+    QTest::newRow("blanks around the name") << QList<QByteArray>{"Set-Cookie \t:  h=8"} << QByteArray("h=8;");
+    QTest::newRow("the words inside another header") << QList<QByteArray>{"X-Note: set-cookie: a=b"} << QByteArray();
+    QTest::newRow("a name that ends like it") << QList<QByteArray>{"X-Set-Cookie: i=9", "Set-Cookie2: j=10"}
+                                              << QByteArray();
 }
 
 void TestPageRequest::receivedCookiesFollowSetCookieLines()
@@ -364,6 +371,16 @@ void TestPageRequest::zeroBytesInTheBodySurvive()
     const QByteArray body("a\0b\0\0c", 6);
     server.setDefaultReply(ScriptedReply::ok(body));
     QCOMPARE(get(server.url()).body, body);
+}
+
+// An endless page grew the program without bound; past the limit the exchange fails.
+void TestPageRequest::bodyPastTheLimitIsNoPage()
+{
+    QCOMPARE(http::kMaxResponseBodyBytes, qint64(64) * 1024 * 1024);
+    HttpTestServer server;
+    server.setReply("/large", ScriptedReply::ok(QByteArray(http::kMaxResponseBodyBytes + 1, 'p')));
+    QVERIFY(get(server.url("/large")).body.isEmpty());
+    QCOMPARE(get(server.url("/small")).body, QByteArray("ok"));
 }
 
 void TestPageRequest::longHeaderBlockIsCapturedWhole()

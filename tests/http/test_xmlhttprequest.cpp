@@ -1,4 +1,5 @@
 #include "http/cookiestore.h"
+#include "http/exchange.h"
 #include "http/xmlhttprequest.h"
 #include "httptestserver.h"
 
@@ -28,6 +29,7 @@ private slots:
     void requests();
     void bodyEndsAtItsFirstZeroByte();
     void errorPagesAreReturnedLikeAnyOther();
+    void bodyPastTheLimitIsNoPage();
     void urlIsUsedAsGiven();
     void sharedCookiesGoBothWays();
     void windowThreadDispatchesNothingWhileItWaits();
@@ -95,6 +97,15 @@ void TestXmlHttpRequest::errorPagesAreReturnedLikeAnyOther()
     QCOMPARE(xmlHttpRequest(server.url()), QByteArray("not here"));
     const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/";
     QVERIFY(xmlHttpRequest(refused).isEmpty());
+}
+
+// An endless page grew the program without bound; past the limit the request fails.
+void TestXmlHttpRequest::bodyPastTheLimitIsNoPage()
+{
+    HttpTestServer server;
+    server.setReply("/large", ScriptedReply::ok(QByteArray(http::kMaxResponseBodyBytes + 1, 'p')));
+    QVERIFY(xmlHttpRequest(server.url("/large")).isEmpty());
+    QCOMPARE(xmlHttpRequest(server.url("/small")), QByteArray("ok"));
 }
 
 void TestXmlHttpRequest::urlIsUsedAsGiven()

@@ -50,6 +50,9 @@ private slots:
                                                << QList<QStringList>{{u"p"_qs, u"--url=L1"_qs}};
         QTest::newRow("inserted text is not expanded again") << QStringList{u"p"_qs, u"%u"_qs} << QStringList{evil}
                                                              << QList<QStringList>{{u"p"_qs, evil}};
+        // A percent sign followed by a u is no code: the links are still appended.
+        QTest::newRow("%%u is text") << QStringList{u"p"_qs, u"100%%u"_qs} << QStringList{u"L1"_qs, u"L2"_qs}
+                                     << QList<QStringList>{{u"p"_qs, u"100%u"_qs, u"L1"_qs, u"L2"_qs}};
         QTest::newRow("other codes") << QStringList{u"p"_qs, u"%i"_qs, u"%c"_qs, u"%k"_qs, u"100%%"_qs, u"%d"_qs, u"%u"_qs}
                                      << QStringList{u"L"_qs}
                                      << QList<QStringList>{{u"p"_qs, u"--icon"_qs, u"icon"_qs, u"Name"_qs, u"/x.desktop"_qs, u"100%"_qs, u"L"_qs}};

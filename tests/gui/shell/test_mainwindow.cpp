@@ -457,7 +457,7 @@ private slots:
         QSignalSpy dropped(window->拖放对象1, &gui::DropTarget::fileDropped);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const auto drop = [this](QWidget* on) {
+        const auto drop = [](QWidget* on) {
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/一.torrent")), QUrl(QStringLiteral("http://127.0.0.1/x.torrent")),
                           QUrl::fromLocalFile(QStringLiteral("/tmp/two.torrent"))});

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes the committed seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/).
+
+Run it after changing a seed here; the files it writes are committed. Torrents are built here
+with their real hashes (v1 piece hashes, v2 merkle roots and piece layers) so that the fuzzers
+start from files a client would accept.
+"""
+import hashlib
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(os.path.dirname(HERE), "corpus")
+
+
+def bencode(value):
+    if isinstance(value, int):
+        return b"i%de" % value
+    if isinstance(value, str):
+        value = value.encode()
+    if isinstance(value, bytes):
+        return b"%d:%s" % (len(value), value)
+    if isinstance(value, list):
+        return b"l" + b"".join(bencode(v) for v in value) + b"e"
+    if isinstance(value, dict):
+        items = sorted((k.encode() if isinstance(k, str) else k, v) for k, v in value.items())
+        return b"d" + b"".join(bencode(k) + bencode(v) for k, v in items) + b"e"
+    raise TypeError(value)
+
+
+BLOCK = 16 * 1024
+
+
+def sha1_pieces(data, piece_length):
+    return b"".join(hashlib.sha1(data[i:i + piece_length]).digest() for i in range(0, len(data), piece_length))
+
+
+def merkle(leaves, pad):
+    width = 1
+    while width < len(leaves):
+        width *= 2
+    level = list(leaves)
+    while width > 1:
+        nxt = []
+        for i in range(0, len(level), 2):
+            right = level[i + 1] if i + 1 < len(level) else pad
+            nxt.append(hashlib.sha256(level[i] + right).digest())
+        level = nxt
+        pad = hashlib.sha256(pad + pad).digest()
+        width //= 2
+    return level[0]
+
+
+def v2_file(data, piece_length):
+    """The pieces root of a file and its piece layer (BEP 52)."""
+    blocks = [hashlib.sha256(data[i:i + BLOCK]).digest() for i in range(0, len(data), BLOCK)]
+    per_piece = piece_length // BLOCK
+    zero = bytes(32)
+    pieces = []
+    for i in range(0, len(blocks), per_piece):
+        pieces.append(merkle(blocks[i:i + per_piece] + [zero] * (per_piece - len(blocks[i:i + per_piece])), zero))
+    pad = zero
+    n = 1
+    while n < per_piece:
+        pad = hashlib.sha256(pad + pad).digest()
+        n *= 2
+    return merkle(pieces, pad), b"".join(pieces)
+
+
+def torrents():
+    data = b"x" * 50000 + b"zentrap"
+    pl = BLOCK
+    v1_single = {"announce": "http://127.0.0.1:6969/announce",
+                 "info": {"name": "c.rar", "length": len(data), "piece length": pl, "pieces": sha1_pieces(data, pl)}}
+    a, b = b"a" * 40000, b"b" * 7000
+    v1_multi = {"info": {"name": "dir", "piece length": pl, "pieces": sha1_pieces(a + b, pl),
+                         "files": [{"length": len(a), "path": ["a.txt"]}, {"length": len(b), "path": ["sub", "b.bin"]}]}}
+    root, layer = v2_file(data, pl)
+    v2_only = {"info": {"name": "c.rar", "meta version": 2, "piece length": pl,
+                        "file tree": {"c.rar": {"": {"length": len(data), "pieces root": root}}}},
+               "piece layers": {root: layer}}
+    hybrid = {"info": {"name": "c.rar", "meta version": 2, "piece length": pl, "length": len(data),
+                       "pieces": sha1_pieces(data, pl),
+                       "file tree": {"c.rar": {"": {"length": len(data), "pieces root": root}}}},
+              "piece layers": {root: layer}}
+    # Many files with one path (4,000 here: 0.7 s for a full parser that renames duplicates).
+    duplicates = (b"d4:infod5:filesl" + b"d6:lengthi1e4:pathl1:aee" * 4000
+                  + b"e4:name1:d12:piece lengthi16384e6:pieces20:" + b"x" * 20 + b"ee")
+    magnet = {"magnet-uri": "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"}
+    return {
+        "v1-single": bencode(v1_single),
+        "v1-multi": bencode(v1_multi),
+        "v2-only": bencode(v2_only),
+        "hybrid": bencode(hybrid),
+        "hostile-duplicate-paths": duplicates,
+        "magnet-uri": bencode(magnet),
+        "not-a-torrent": b"This is not a torrent.\n",
+    }
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+def thunder(address):
+    import base64
+    return b"thunder://" + base64.b64encode(b"AA" + address + b"ZZ")
+
+
+def seeds():
+    update_block = gbk("账号：") + b"2\r\n"
+    many_cookies = b"Hmany.test\n" + b"".join(
+        b"Smany.test\tFALSE\t/\tFALSE\t0\tc%d\tv\n" % i for i in range(200)) + b"M\nHmany.test\nM\n"
+    return {
+        "base64": {"padded": b"QUFB", "space": b"QU FB", "two-pads": b"QQ==", "link": b"aHR0cDovL2gvYy5yYXI=",
+                   "garbage": b"\x00\xff==\r\n"},
+        "linkschemes": {
+            "thunder": b"\x02thunder://QUFodHRwOi8vaC9jLnJhclpa",
+            "flashget": b"\x03Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force",
+            "qqdl": b"\x04qqdl://aHR0cDovL2gvYy5yYXI=",
+            "thunder-slash": b"\x02thunder://QUFmdHA6Ly9oL3k/ej0xWlo=",
+            "plain": b"\x05http://h/AAA/ZZtop",
+        },
+        "converter": {
+            "blanks": b"  thunder://QUFodHRwOi8vaC9jLnJhclpa  ",
+            "full-width": b"\xa1\xa1qqdl://aHR0cDovL2gvYy5yYXI=\r\n",
+            "ed2k": b"ed2k://|file|a.rar|1|0123456789ABCDEF0123456789ABCDEF|/",
+            "flashget": b"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force",
+            "chinese": gbk("　中文　"),
+        },
+        "torrent": torrents(),
+        "encodings": {"gbk": gbk("中文"), "utf8": "中文".encode(), "big5": "中文".encode("big5"),
+                      "invalid": b"\xff\x80\x81", "mixed": b"ab\xd6\xd0\x00\xe4\xb8\xad"},
+        "textbetween": {"version": b"x>0/17<y\x00>0/\x00<", "empty-first": b"abc\x00\x00c",
+                        "cookie": b"k=5;\x00k=\x00;"},
+        "percentencoding": {"ascii": b"ab 1", "safe": b"a-b c/1", "chinese": gbk("张"), "controls": b"\r\n\t%",
+                            "lone-lead": b"a\x81"},
+        "cookiestore": {
+            "set-and-delete": b"H127.0.0.1\nS127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\nM\nH127.0.0.1\nDsid\nM\n",
+            "domains": b"Hx.a.test\nS.a.test\tTRUE\t/dir\tTRUE\t1924992000\tk\tv=w\nS#HttpOnly_x.a.test\tFALSE\t/\tFALSE\t0\tn\t\nM\nHa.test\nM\n",
+            "hostile-many-cookies": many_cookies,
+        },
+        "headerblock": {
+            "response": b"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2\r\nContent-Length: 2\r\n",
+            "quirks": b"HTTP/1.1 200 OK\r\nX-Note: set-cookie: a=b\r\nSet-Cookie:c=d\r\nSet-Cookie2: e=f\r\n",
+            "request": b"User-Agent: Foo\r\nAccept-Language: en\r\nRefererNo\r\n",
+        },
+        "updatepage": {
+            "version-2": b"<html>\r\n" + thunder(update_block) + b"<p >x</p>",
+            "test-marker": b"a\r\n" + thunder(gbk("账号：") + b"3\r\n</test>" + gbk("账号：") + b"9") + b"<p >",
+            "no-marker": b"<html>\r\n<body>nothing</body>",
+            # An endless body ends at the update check's 1 MiB limit; a long one stands for it.
+            "hostile-endless-body": b"<html>\r\nthunder://" + b"QUFB" * 25000 + b"<p >",
+        },
+        "ftpaddress": {
+            "archive": b"ftp://xngo9970:5739mirelk@127.0.0.1:18021/Zentrap.rar",
+            "no-credentials": b"FTP://updates.example.com/pub/Zentrap.rar",
+            "empty-host": b"ftp:///x",
+            "empty-host-with-credentials": b"ftp://u:p@/x",
+            "inside-another-address": b"http://a/?u=ftp://evil/x",
+            "bad-port": b"ftp://h:99999/x",
+        },
+        "passivereply": {
+            "reply": b"227 Entering Passive Mode (127,0,0,1,195,80).",
+            "port-0": b"227 Entering Passive Mode (127,0,0,1,0,0)",
+            "seven-fields": b"227 (1,2,3,4,5,6,7)",
+            # Hostile FTP replies: one without CR LF, and a SIZE past 64 bits.
+            "hostile-reply-without-line-end": b"220-" + b"x" * 65536,
+            "hostile-size-overflow": b"213 -9223372036854775808",
+        },
+        "execline": {
+            "browser": b"firefox %u",
+            "quoted": b"\"/opt/my app/bin\" --flag \"a \\\"b\\\"\" %U\x00http://x\x00ed2k://y",
+            "codes": b"prog %%u %i %c %k --url=%u\x00thunder://QUFodHRwOi8vaC9jLnJhclpa",
+            "unclosed": b"prog \"open",
+        },
+    }
+
+
+def main():
+    for target, files in seeds().items():
+        folder = os.path.join(CORPUS, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
