@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(ok && value >= 0 && value <= 255 && QByteArray::number(value) == field);
         }
     } else {
-        FUZZ_CHECK(parsed.address.isEmpty());
+        // unusable: no address could be read, or it names port 0
+        FUZZ_CHECK(parsed.address.isEmpty() || parsed.port == 0);
     }
 
     if (size < 6)
