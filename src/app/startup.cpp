@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "account/browsersession.h"
 #include "gui/common/droptarget.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/processobjects.h"
@@ -52,8 +51,7 @@ int runProgram(const StartupServices& services)
 
 int run(int& argc, char** argv)
 {
-    // Only prepares: the engine itself starts with the first service window.
-    account::prepareBrowserEngine();
+    // Nothing of the browser engine here: it comes with its module and the first service window.
     QApplication application(argc, argv);
     registerIconResources();
     QIcon icon;
