@@ -1,11 +1,10 @@
 #include "gui/account/browsermodule.h"
 
 #include "account/logging.h"
+#include "core/modules.h"
 #include "gui/account/servicewindows.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSurfaceFormat>
@@ -24,7 +23,6 @@ struct ModuleState {
     // the windows it made may still be open while static destructors run.
     QPluginLoader* loader = nullptr;
     ServiceWindows* windows = nullptr;
-    QString file;
     QString error;
     int loads = 0;
 };
@@ -67,25 +65,7 @@ void shareToolkitContexts()
     qInstallMessageHandler(g_passOn);
 }
 
-QString firstExisting(const QStringList& candidates)
-{
-    for (const QString& candidate : candidates)
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    return QString();
-}
-
 } // namespace
-
-QStringList browserModuleCandidates(const QString& programDirectory)
-{
-    const QDir program(programDirectory);
-    const QString file = QStringLiteral(ZENTRAP_BROWSER_MODULE_FILE);
-    return {program.filePath(file),
-            QDir::cleanPath(program.filePath(QStringLiteral(ZENTRAP_BROWSER_MODULE_DIR_FROM_PROGRAM "/") + file))};
-}
-
-void setBrowserModuleFile(const QString& path) { module().file = path; }
 
 void prepareBrowserEngineContext()
 {
@@ -107,11 +87,9 @@ ServiceWindows* browserModuleWindows()
     if (state.windows)
         return state.windows;
 
-    const QStringList candidates =
-        state.file.isEmpty() ? browserModuleCandidates(QCoreApplication::applicationDirPath()) : QStringList{state.file};
-    const QString path = firstExisting(candidates);
+    const QString path = findModule(QLatin1String(kBrowserModule));
     if (path.isEmpty()) {
-        state.error = QStringLiteral("no browser module at ") + candidates.join(QStringLiteral(" or "));
+        state.error = QStringLiteral("no browser module at ") + moduleCandidates(QLatin1String(kBrowserModule)).join(QStringLiteral(" or "));
         qCDebug(account::lcAccount) << state.error;
         return nullptr;
     }

@@ -26,11 +26,8 @@ bool browserModuleIsLoaded();
 int browserModuleLoads();
 QString browserModuleError();
 
-// Where the module is looked for, in this order: next to the program (the build tree), then in
-// the installation's folder for it (lib/zentrap beside bin).
-QStringList browserModuleCandidates(const QString& programDirectory);
-// Tests that run from another folder name the module's file; empty looks in the usual places.
-void setBrowserModuleFile(const QString& path);
+// The module's name; it is looked for where core/modules.h says.
+inline constexpr char kBrowserModule[] = "zentrap_browser";
 
 // What the engine needs from the toolkit before it is loaded: the process-wide OpenGL share
 // context and the attribute that makes the toolkit's contexts share with it. An engine linked

@@ -2,6 +2,8 @@
 // engine, its own symbols exported) and loads the browser module from the build at run time.
 
 #include "app/startup.h"
+#include "builtmodules.h"
+#include "core/modules.h"
 #include "gui/account/accountwindows.h"
 #include "gui/account/browsermodule.h"
 #include "gui/shell/mainwindow.h"
@@ -112,11 +114,12 @@ void TestBrowserModule::startUpCarriesNoBrowser()
 void TestBrowserModule::theInstalledProgramFindsTheModule()
 {
     const QString prefix = QStringLiteral("/opt/zentrap");
-    const QStringList candidates = browserModuleCandidates(prefix + QStringLiteral("/" ZENTRAP_INSTALLED_PROGRAM_DIR));
+    const QString module = QLatin1String(kBrowserModule);
+    const QStringList candidates = moduleCandidates(module, prefix + QStringLiteral("/" ZENTRAP_INSTALLED_PROGRAM_DIR));
     QCOMPARE(candidates.value(0), prefix + QStringLiteral("/" ZENTRAP_INSTALLED_PROGRAM_DIR "/" ZENTRAP_MODULE_FILE_NAME));
     QCOMPARE(candidates.value(1), prefix + QStringLiteral("/" ZENTRAP_INSTALLED_MODULE));
     // The build tree: next to the program.
-    QCOMPARE(browserModuleCandidates(QStringLiteral("/b/src")).value(0), QStringLiteral("/b/src/" ZENTRAP_MODULE_FILE_NAME));
+    QCOMPARE(moduleCandidates(module, QStringLiteral("/b/src")).value(0), QStringLiteral("/b/src/" ZENTRAP_MODULE_FILE_NAME));
 }
 
 void TestBrowserModule::aMissingModuleIsReportedAndOpensNothing_data()
@@ -136,7 +139,7 @@ void TestBrowserModule::aMissingModuleIsReportedAndOpensNothing()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a module");
     }
-    setBrowserModuleFile(path);
+    setModuleDirectory(folder.path());
     m_desktop->messages.clear();
 
     createProcessObjects();
@@ -160,7 +163,7 @@ void TestBrowserModule::aMissingModuleIsReportedAndOpensNothing()
 
 void TestBrowserModule::serviceWindowsComeFromTheModuleLoadedOnce()
 {
-    setBrowserModuleFile(QStringLiteral(ZENTRAP_BROWSER_MODULE));
+    test::useBuiltModules();
     m_desktop->messages.clear();
     http::cookieStore().clear();
     // The program's own request leaves the member service's cookies in the program's store.
