@@ -37,6 +37,9 @@ int runProgram(const StartupServices& services)
     gui::createProcessObjects();
     gui::registerExitCleanup();
     services.writeSkinLibrary();
+    // The update page is asked for now and read in the created handler: it travels while the
+    // main window is built.
+    services.startUpdateCheck();
 
     // Other windows (login, cloud play) may still be open: the loop ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
