@@ -1,13 +1,12 @@
 #include "http/exchange.h"
 
 #include "http/cookiestore.h"
+#include "http/libcurl.h"
 #include "http/logging.h"
 #include "http/tlstrust.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
@@ -20,17 +19,12 @@ constexpr int kMaxRedirects = 20;
 std::mutex trustMutex;
 QByteArray trustedCa;
 
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// Only made once libcurl is loaded.
 struct EasyCloser {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { libcurl()->easy_cleanup(handle); }
 };
 struct ListCloser {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl()->slist_free_all(list); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
 using ListPtr = std::unique_ptr<curl_slist, ListCloser>;
@@ -128,11 +122,11 @@ QByteArray proxyUrl(const QByteArray& proxy)
     return "http://" + QUrl::toAce(parsed.host()) + ':' + QByteArray::number(parsed.port(80));
 }
 
-QList<Cookie> cookiesOf(CURL* handle)
+QList<Cookie> cookiesOf(const LibCurl& lib, CURL* handle)
 {
     QList<Cookie> cookies;
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+    if (lib.easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
         return cookies;
     for (curl_slist* entry = list; entry; entry = entry->next) {
         bool ok = false;
@@ -140,7 +134,7 @@ QList<Cookie> cookiesOf(CURL* handle)
         if (ok)
             cookies.append(cookie);
     }
-    curl_slist_free_all(list);
+    lib.slist_free_all(list);
     return cookies;
 }
 
@@ -158,10 +152,10 @@ struct HopResult {
     Hop hop;
 };
 
-HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
+HopResult runHop(const LibCurl& lib, const ExchangeSpec& spec, const HopRequest& request)
 {
     HopResult result;
-    EasyPtr handle(curl_easy_init());
+    EasyPtr handle(lib.easy_init());
     if (!handle)
         return result;
     CURL* curl = handle.get();
@@ -184,7 +178,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
             return name == "content-type" || name == "content-length";
         });
     ListPtr headers;
-    auto add = [&](const QByteArray& line) { headers.reset(curl_slist_append(headers.release(), line.constData())); };
+    auto add = [&](const QByteArray& line) { headers.reset(lib.slist_append(headers.release(), line.constData())); };
     for (const QByteArray& line : lines)
         add(line);
     if (!hasHeader(lines, "accept"))
@@ -197,61 +191,61 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
             add("Content-Length:");
     }
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easy_setopt(curl, CURLOPT_URL, request.url.constData());
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty proxy also keeps libcurl from reading proxy settings from the environment.
     const QByteArray proxy = plainHttp ? proxyUrl(spec.proxy) : QByteArray();
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
+    lib.easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    lib.easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
     if (!spec.agent.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        lib.easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (isPost) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+        lib.easy_setopt(curl, CURLOPT_POST, 1L);
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
     if (spec.connectTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
+        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
     const QByteArray caFile = trustedCaFile();
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        lib.easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
     // Only the cookies this host may get are loaded: the store can hold thousands.
     if (spec.cookies != CookieUse::None)
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        lib.easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
         const QByteArray host = QUrl::fromEncoded(request.url).host(QUrl::FullyEncoded).toLatin1();
         for (const QByteArray& line : cookieStore().netscapeLinesFor(host)) {
             loaded.append(CookieStore::fromNetscapeLine(line));
-            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
+            lib.easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
         }
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    result.code = curl_easy_perform(curl);
+    result.code = lib.easy_perform(curl);
     if (result.code != CURLE_OK)
-        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(result.code));
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(lib.easy_strerror(result.code));
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     char* location = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (lib.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         result.redirectTo = location;
 
     const bool redirects = spec.followRedirects && result.code == CURLE_OK && !result.redirectTo.isEmpty()
@@ -260,7 +254,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
     if (!redirects)
         result.redirectTo.clear();
     if (spec.cookies == CookieUse::Shared || (spec.cookies == CookieUse::FinalResponseOnly && !redirects))
-        cookieStore().merge(loaded, cookiesOf(curl));
+        cookieStore().merge(loaded, cookiesOf(lib, curl));
     return result;
 }
 
@@ -335,6 +329,11 @@ namespace {
 ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
 {
     ExchangeResult result;
+    const LibCurl* lib = libcurl();
+    if (!lib) {
+        result.error = "libcurl cannot be loaded";
+        return result;
+    }
     HopRequest request{normalizedUrl(spec.url), spec.method, spec.method == "POST" ? spec.body : QByteArray()};
     if (request.url.isEmpty()) {
         result.error = "not an http or https address";
@@ -342,7 +341,7 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
     }
 
     for (int hops = 0;; ++hops) {
-        HopResult hop = runHop(spec, request);
+        HopResult hop = runHop(*lib, spec, request);
         qCDebug(lcHttp).noquote() << request.method << loggableUrl(request.url) << "->" << hop.status
                                   << hop.hop.body.size() << "bytes" << clock.elapsed() << "ms";
         result.status = int(hop.status);
@@ -385,7 +384,6 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
 
 ExchangeResult performExchange(const ExchangeSpec& spec)
 {
-    initialiseCurlOnce();
     QElapsedTimer clock;
     clock.start();
     ExchangeResult result = exchange(spec, clock);
