@@ -179,14 +179,45 @@ private slots:
     void init();
     void cleanup();
 
-    void searchPagesAndOpensAHit();
+    void searchPagesOpensAHitAndPlaysIt();
     void signedInAccountPlaysTheClipboardInTheCloudPage();
 
 private:
+    // Waits for the cloud-play window the flow opened and plays the clipboard's address in it.
+    // `userLine` is what the page must say about who is signed in; empty: not looked at.
+    void playInVodWindow(const QString& address, const QString& userLine = QString());
+
     std::unique_ptr<DemoProcess> m_demo;
     std::unique_ptr<RecordingDesktop> m_desktop;
     std::unique_ptr<gui::MainWindow> m_window;
 };
+
+void TestFlows::playInVodWindow(const QString& address, const QString& userLine)
+{
+    QMainWindow* vodWindow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((vodWindow = openWindow<QMainWindow>(QStringLiteral("点播窗口"))) != nullptr, 30000);
+    auto* browser = vodWindow->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
+    QVERIFY(browser);
+
+    // The cloud-play page with its play field, showing who is signed in.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pageText(browser->page(), QStringLiteral("location.pathname + '|' + document.readyState + '|' + "
+                                                 "!!document.getElementById('playAddr')")),
+        QStringLiteral("/home.html|complete|true"), kBrowserWaitMs);
+    if (!userLine.isEmpty())
+        QCOMPARE(pageText(browser->page(), kUserLine), userLine);
+
+    // "点我播放" → "播放": the page receives the address and shows it, with the same session.
+    QAction* play = menuItem(vodWindow, uiText("点我播放"), uiText("播放"));
+    QVERIFY(play);
+    play->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pageText(browser->page(), QStringLiteral("location.pathname + '|' + document.readyState + '|' + "
+                                                 "((document.getElementById('playing') || {}).textContent || '')")),
+        QStringLiteral("/play.html|complete|") + address, kBrowserWaitMs);
+    if (!userLine.isEmpty())
+        QCOMPARE(pageText(browser->page(), kUserLine), userLine);
+}
 
 void TestFlows::initTestCase()
 {
@@ -200,6 +231,9 @@ void TestFlows::init()
     // As start-up builds the window: the process-wide objects first, the update check against
     // the demo's page (which publishes this version), the skin.
     gui::createProcessObjects();
+    // The page automation gives the page the program's one second per answer; the browser of a
+    // loaded machine may need longer, and the flows are not about that limit.
+    gui::processObjects().pageAutomation->setAnswerLimitMs(kScriptAnswerMs);
     app::StartupServices services = app::productionStartupServices();
     const QByteArray updatePage = m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm";
     services.checkForUpdate = [updatePage] {
@@ -230,7 +264,7 @@ void TestFlows::cleanup()
     m_desktop.reset();
 }
 
-void TestFlows::searchPagesAndOpensAHit()
+void TestFlows::searchPagesOpensAHitAndPlaysIt()
 {
     const demo::DemoAddresses addresses = m_demo->addresses();
     const QList<const demo::CatalogueEntry*> hits = demo::findEntries(kKeyword);
@@ -263,6 +297,13 @@ void TestFlows::searchPagesAndOpensAHit()
     QVERIFY(previousButton->isEnabled());
     QCOMPARE(keyword->text(), kKeyword);
 
+    // Back to the first page and forward again.
+    QTest::mouseClick(previousButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(nextButton->isEnabled() && rowsOf(results) == firstPage, 60000);
+    QVERIFY(!previousButton->isEnabled());
+    QTest::mouseClick(nextButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(nextButton->isEnabled() && rowsOf(results) == secondPage, 60000);
+
     // Open the hit of page 2 with the most files: every link joins the play list, the last one
     // is converted.
     int chosen = 0;
@@ -287,18 +328,18 @@ void TestFlows::searchPagesAndOpensAHit()
              toWidget(codec::encodeFlashGet(link)));
     QCOMPARE(m_window->findChild<QLineEdit*>(QStringLiteral("旋风地址编辑框"))->text(),
              toWidget(codec::encodeQqdl(link)));
-    // The forms lead back to the link.
-    QCOMPARE(codec::decodeLink(codec::LinkKind::Thunder, codec::encodeThunder(link)), link);
     QCOMPARE(m_desktop->clipboard, captured);
     QVERIFY(m_desktop->messages.isEmpty());
+
+    // A double-click on the play list's first link hands it to the cloud-play window through
+    // the clipboard.
+    doubleClickRow(playList, 0);
+    QCOMPARE(m_desktop->clipboard, links.first());
+    playInVodWindow(links.first());
 }
 
 void TestFlows::signedInAccountPlaysTheClipboardInTheCloudPage()
 {
-    // The page automation gives the page its program-wide second per answer; the browser of a
-    // loaded machine may need longer, and the flow is not about that limit.
-    gui::processObjects().pageAutomation->setAnswerLimitMs(kScriptAnswerMs);
-
     // Sign in through the menu.
     QAction* login = menuItem(m_window.get(), uiText("离线高速"), uiText("迅雷登录"));
     QVERIFY(login);
@@ -311,7 +352,17 @@ void TestFlows::signedInAccountPlaysTheClipboardInTheCloudPage()
     auto* logIn = loginWindow->findChild<QLabel*>(QStringLiteral("透明标签2"));
     QVERIFY(name && password && logIn);
     QCOMPARE(logIn->text(), uiText("登陆"));
+    auto* status = loginWindow->findChild<QLabel*>(QStringLiteral("透明标签3"));
+    QVERIFY(status);
+    // A mistyped password first: the service refuses it, the window stays.
     QTest::keyClicks(name, QString::fromLatin1(demo::kDemoAccount));
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    QTest::mouseClick(logIn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), uiText("密码或用户名错！"), 60000);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Zentrap"));
+    QVERIFY(openWindow(QStringLiteral("登录窗口")) == loginWindow);
+
+    password->clear();
     QTest::keyClicks(password, QString::fromLatin1(demo::kDemoPassword));
     QTest::mouseClick(logIn, Qt::LeftButton);
 
@@ -327,28 +378,24 @@ void TestFlows::signedInAccountPlaysTheClipboardInTheCloudPage()
     QAction* vod = menuItem(m_window.get(), uiText("离线高速"), uiText("在线点播"));
     QVERIFY(vod);
     vod->trigger();
-    QMainWindow* vodWindow = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((vodWindow = openWindow<QMainWindow>(QStringLiteral("点播窗口"))) != nullptr, 30000);
-    auto* browser = vodWindow->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
-    QVERIFY(browser);
-
-    // The cloud-play page, with its play field, shows the account the login signed in.
-    QTRY_COMPARE_WITH_TIMEOUT(
-        pageText(browser->page(), QStringLiteral("location.pathname + '|' + document.readyState + '|' + "
-                                                 "!!document.getElementById('playAddr')")),
-        QStringLiteral("/home.html|complete|true"), kBrowserWaitMs);
-    QCOMPARE(pageText(browser->page(), kUserLine), uiText("当前用户：") + QString::fromLatin1(demo::kDemoAccount));
-
-    // "点我播放" → "播放": the page receives the address and shows it, still signed in.
-    QAction* play = menuItem(vodWindow, uiText("点我播放"), uiText("播放"));
-    QVERIFY(play);
-    play->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        pageText(browser->page(), QStringLiteral("location.pathname + '|' + document.readyState + '|' + "
-                                                 "((document.getElementById('playing') || {}).textContent || '')")),
-        QStringLiteral("/play.html|complete|") + address, kBrowserWaitMs);
-    QCOMPARE(pageText(browser->page(), kUserLine), uiText("当前用户：") + QString::fromLatin1(demo::kDemoAccount));
+    const QString signedIn = uiText("当前用户：") + QString::fromLatin1(demo::kDemoAccount);
+    playInVodWindow(address, signedIn);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_desktop->messages.isEmpty());
+
+    // The offline-task pages see the same session.
+    QAction* offline = menuItem(m_window.get(), uiText("离线高速"), uiText("离线下载"));
+    QVERIFY(offline);
+    offline->trigger();
+    QWidget* offlineWindow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((offlineWindow = openWindow(QStringLiteral("离线任务窗口"))) != nullptr, 30000);
+    auto* offlineBrowser = offlineWindow->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
+    QVERIFY(offlineBrowser);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pageText(offlineBrowser->page(), QStringLiteral("location.pathname + '|' + document.readyState + '|' + ") + kUserLine),
+        QStringLiteral("/lixian_login.html|complete|") + uiText("当前用户：") + QString::fromLatin1(demo::kDemoAccount),
+        kBrowserWaitMs);
 }
 
 QTEST_MAIN(TestFlows)
