@@ -41,7 +41,9 @@ fi
 benchmarks=(
     "linkschemes|$build/bench/codec/bench_linkschemes"
     "torrentmagnet|$build/bench/codec/bench_torrentmagnet"
+    "torrenthostile|$build/bench/codec/bench_torrenthostile"
     "fetchpage|$build/bench/http/bench_fetchpage"
+    "cookiechurn|$build/bench/http/bench_cookiechurn"
     "regexextraction|$build/bench/search/bench_regexextraction"
     "resultlist|$build/bench/search/bench_resultlist"
     "ftpdownload|$build/bench/update/bench_update_ftpdownload"

@@ -5,6 +5,7 @@
 //
 //   bench_torrenthostile [rounds]      (default 3 rounds)
 
+#include "benchreport.h"
 #include "codec/torrentfile.h"
 
 #include <QByteArray>
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     };
     std::printf("%-34s %10s %12s  %s\n", "shape", "size (MB)", "median (ms)", "torrent?");
     double worst = 0;
+    zentrap::bench::Stats worstStats;
     for (const Shape& shape : shapes) {
         const QByteArray bytes = shape.make();
         std::vector<double> times;
@@ -147,9 +149,12 @@ int main(int argc, char** argv)
             times.push_back(millisOf(bytes, readable));
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
+        if (median >= worst)
+            worstStats = zentrap::bench::statsOf(times);
         worst = std::max(worst, median);
         std::printf("%-34s %10.1f %12.1f  %s\n", shape.name, double(bytes.size()) / 1e6, median, readable ? "yes" : "no");
     }
     std::printf("\nslowest: %.1f ms (goal: well under 1000 ms)\n", worst);
+    zentrap::bench::reportValue("hostile 64 MiB torrent, slowest shape", "ms", zentrap::bench::Better::Lower, worstStats, 1000);
     return 0;
 }

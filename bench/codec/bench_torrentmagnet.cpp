@@ -1,7 +1,9 @@
 // The magnet link of a large torrent (50,000 files, about 20 MB), read by the program's torrent
-// reader and by Debian's `transmission-show -m`, side by side on the same file. Prints the median
-// of several rounds for: the reader inside this process, the reader in a process of its own
-// (start-up included, as transmission-show pays it), and transmission-show.
+// reader, by a bare loop that does the least any reader can (read the file, bdecode it, SHA-1
+// over the info dictionary's bytes) and by Debian's `transmission-show -m`, side by side on the
+// same file. Prints the minimum and median of several rounds for: the reader inside this process
+// against the bare loop (goal: at most 2x), and the reader in a process of its own (start-up
+// included, as transmission-show pays it) against transmission-show (goal: at most 1x).
 //
 //   bench_torrentmagnet [rounds]         run the comparison (default 7 rounds)
 //   bench_torrentmagnet --magnet FILE    print FILE's magnet link (the one-process form)
@@ -9,8 +11,11 @@
 #include "codec/magnet.h"
 #include "codec/torrentfile.h"
 
+#include "benchreport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,9 +23,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 #include <libtorrent/file_storage.hpp>
+#include <libtorrent/hasher.hpp>
+#include <libtorrent/hex.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,10 +75,24 @@ QString magnetOf(const QString& path)
     return toWidget(magnetLink(*codec::TorrentFile::load(path), false));
 }
 
-double median(std::vector<double> values)
+// The least work a magnet link takes: the file's bytes, one bdecode, SHA-1 over the info
+// dictionary as it lies in the file.
+QString bareMagnetOf(const QString& path)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    lt::error_code error;
+    const lt::bdecode_node root = lt::bdecode({bytes.constData(), std::ptrdiff_t(bytes.size())}, error);
+    if (error || root.type() != lt::bdecode_node::dict_t)
+        return {};
+    const lt::bdecode_node info = root.dict_find_dict("info");
+    if (!info)
+        return {};
+    const auto section = info.data_section();
+    const lt::sha1_hash hash = lt::hasher(section.data(), int(section.size())).final();
+    return QStringLiteral("magnet:?xt=urn:btih:") + QString::fromStdString(lt::aux::to_hex(hash));
 }
 
 // Runs the command and returns its standard output; the time goes into `millis`.
@@ -127,13 +149,23 @@ int main(int argc, char** argv)
     }
     std::printf("magnet:  %s\n", qPrintable(ours));
 
-    std::vector<double> inProcess, ownProcess, transmissionShow;
+    if (bareMagnetOf(torrent) != ours) {
+        std::fprintf(stderr, "the bare loop's link differs: %s\n", qPrintable(bareMagnetOf(torrent)));
+        return 1;
+    }
+
+    std::vector<double> inProcess, bare, ownProcess, transmissionShow;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         const QString link = magnetOf(torrent);
         inProcess.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (link != ours)
+            return 1;
+        timer.start();
+        const QString bareLink = bareMagnetOf(torrent);
+        bare.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (bareLink != ours)
             return 1;
         double millis = 0;
         timedRun(QCoreApplication::applicationFilePath(), {QStringLiteral("--magnet"), torrent}, millis);
@@ -142,11 +174,16 @@ int main(int argc, char** argv)
         transmissionShow.push_back(millis);
     }
 
-    const double reference = median(transmissionShow);
-    std::printf("\nmedian of %d rounds            time (ms)   x transmission-show\n", rounds);
-    std::printf("reader, in this process        %9.1f   %5.2f\n", median(inProcess), median(inProcess) / reference);
-    std::printf("reader, own process            %9.1f   %5.2f\n", median(ownProcess), median(ownProcess) / reference);
-    std::printf("transmission-show -m           %9.1f   %5.2f\n", reference, 1.0);
-    std::printf("goal: reader <= 1x transmission-show\n");
+    const bench::Stats reader = bench::statsOf(inProcess), bareStats = bench::statsOf(bare),
+                       own = bench::statsOf(ownProcess), show = bench::statsOf(transmissionShow);
+    std::printf("\n%d rounds                        min (ms)  median (ms)\n", rounds);
+    std::printf("reader, in this process        %9.1f  %9.1f\n", reader.min, reader.median);
+    std::printf("bdecode + SHA-1, bare loop     %9.1f  %9.1f\n", bareStats.min, bareStats.median);
+    std::printf("reader, own process            %9.1f  %9.1f\n", own.min, own.median);
+    std::printf("transmission-show -m           %9.1f  %9.1f\n", show.min, show.median);
+    bench::reportRatio("magnet link of a 20 MB torrent, in process", "ms", bench::Better::Lower, reader,
+                       "bdecode + SHA-1 bare loop", bareStats, 2.0);
+    bench::reportRatio("magnet link, a process of its own", "ms", bench::Better::Lower, own, "transmission-show -m",
+                       show, 1.0);
     return 0;
 }

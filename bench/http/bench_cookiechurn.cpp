@@ -5,6 +5,7 @@
 //
 //   bench_cookiechurn [fetches]      (default 30)
 
+#include "benchreport.h"
 #include "http/cookiestore.h"
 #include "http/pagerequest.h"
 #include "httptestserver.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace zentrap;
 using namespace zentrap::http;
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
 
     std::printf("%6s %12s %14s %16s\n", "fetch", "time (ms)", "store size", "cookies sent");
     double worst = 0;
+    std::vector<double> times;
     for (int fetch = 0; fetch < fetches; ++fetch) {
         PageRequest request;
         request.url = server.url(hopPath(fetch, 0));
@@ -56,11 +59,18 @@ int main(int argc, char** argv)
         const PageResponse response = runPageRequest(request);
         const double millis = double(timer.nsecsElapsed()) / 1e6;
         worst = std::max(worst, millis);
+        times.push_back(millis);
         const qsizetype sent = server.lastRequest().header("Cookie").count(';') + 1;
         std::printf("%6d %12.1f %14lld %16lld%s\n", fetch + 1, millis, qlonglong(cookieStore().cookies().size()),
                     qlonglong(sent), response.body == "page" ? "" : "  (no page!)");
     }
     std::printf("\nslowest fetch: %.1f ms (store caps: %d per domain, %d in all)\n", worst,
                 CookieStore::kMaxCookiesPerDomain, CookieStore::kMaxCookies);
+    // Flat: once the store is full, a fetch costs what the first ones did.
+    const auto firstFew = std::min<std::size_t>(5, times.size());
+    const std::vector<double> first(times.begin(), times.begin() + std::ptrdiff_t(firstFew));
+    const std::vector<double> later(times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+    zentrap::bench::reportRatio("page fetch, cookie store full (200 new/hop)", "ms", zentrap::bench::Better::Lower,
+                                zentrap::bench::statsOf(later), "the first fetches", zentrap::bench::statsOf(first), 2.0);
     return 0;
 }
