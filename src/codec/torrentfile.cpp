@@ -61,8 +61,7 @@ ZentrapMagnetHashesEntry magnetHashesEntry()
             qCWarning(lcCodec) << "no torrent module at" << moduleCandidates(QStringLiteral("zentrap_torrent"));
             return;
         }
-        // Held for the whole run, where leak checkers see it.
-        static QLibrary* module = new QLibrary(path);
+        auto* module = new QLibrary(path);
         module->setLoadHints(QLibrary::PreventUnloadHint);
         entry = reinterpret_cast<ZentrapMagnetHashesEntry>(module->resolve(ZENTRAP_MAGNET_HASHES_ENTRY));
         if (!entry)

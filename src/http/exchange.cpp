@@ -1,12 +1,13 @@
 #include "http/exchange.h"
 
 #include "http/cookiestore.h"
-#include "http/libcurl.h"
 #include "http/logging.h"
 #include "http/tlstrust.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
+
+#include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
@@ -19,12 +20,17 @@ constexpr int kMaxRedirects = 20;
 std::mutex trustMutex;
 QByteArray trustedCa;
 
-// Only made once libcurl is loaded.
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 struct EasyCloser {
-    void operator()(CURL* handle) const { libcurl()->easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 struct ListCloser {
-    void operator()(curl_slist* list) const { libcurl()->slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
 using ListPtr = std::unique_ptr<curl_slist, ListCloser>;
@@ -122,11 +128,11 @@ QByteArray proxyUrl(const QByteArray& proxy)
     return "http://" + QUrl::toAce(parsed.host()) + ':' + QByteArray::number(parsed.port(80));
 }
 
-QList<Cookie> cookiesOf(const LibCurl& lib, CURL* handle)
+QList<Cookie> cookiesOf(CURL* handle)
 {
     QList<Cookie> cookies;
     curl_slist* list = nullptr;
-    if (lib.easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
         return cookies;
     for (curl_slist* entry = list; entry; entry = entry->next) {
         bool ok = false;
@@ -134,7 +140,7 @@ QList<Cookie> cookiesOf(const LibCurl& lib, CURL* handle)
         if (ok)
             cookies.append(cookie);
     }
-    lib.slist_free_all(list);
+    curl_slist_free_all(list);
     return cookies;
 }
 
@@ -152,10 +158,10 @@ struct HopResult {
     Hop hop;
 };
 
-HopResult runHop(const LibCurl& lib, const ExchangeSpec& spec, const HopRequest& request)
+HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
 {
     HopResult result;
-    EasyPtr handle(lib.easy_init());
+    EasyPtr handle(curl_easy_init());
     if (!handle)
         return result;
     CURL* curl = handle.get();
@@ -178,7 +184,7 @@ HopResult runHop(const LibCurl& lib, const ExchangeSpec& spec, const HopRequest&
             return name == "content-type" || name == "content-length";
         });
     ListPtr headers;
-    auto add = [&](const QByteArray& line) { headers.reset(lib.slist_append(headers.release(), line.constData())); };
+    auto add = [&](const QByteArray& line) { headers.reset(curl_slist_append(headers.release(), line.constData())); };
     for (const QByteArray& line : lines)
         add(line);
     if (!hasHeader(lines, "accept"))
@@ -191,61 +197,61 @@ HopResult runHop(const LibCurl& lib, const ExchangeSpec& spec, const HopRequest&
             add("Content-Length:");
     }
 
-    lib.easy_setopt(curl, CURLOPT_URL, request.url.constData());
-    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib.easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty proxy also keeps libcurl from reading proxy settings from the environment.
     const QByteArray proxy = plainHttp ? proxyUrl(spec.proxy) : QByteArray();
-    lib.easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-    lib.easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
     if (!spec.agent.isEmpty())
-        lib.easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
-    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (isPost) {
-        lib.easy_setopt(curl, CURLOPT_POST, 1L);
-        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
     } else {
-        lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
-    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    lib.easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
     if (spec.connectTimeoutMs > 0)
-        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
     const QByteArray caFile = trustedCaFile();
     if (!caFile.isEmpty())
-        lib.easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
     // Only the cookies this host may get are loaded: the store can hold thousands.
     if (spec.cookies != CookieUse::None)
-        lib.easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
         const QByteArray host = QUrl::fromEncoded(request.url).host(QUrl::FullyEncoded).toLatin1();
         for (const QByteArray& line : cookieStore().netscapeLinesFor(host)) {
             loaded.append(CookieStore::fromNetscapeLine(line));
-            lib.easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
         }
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    result.code = lib.easy_perform(curl);
+    result.code = curl_easy_perform(curl);
     if (result.code != CURLE_OK)
-        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(lib.easy_strerror(result.code));
-    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(result.code));
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     char* location = nullptr;
-    if (lib.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         result.redirectTo = location;
 
     const bool redirects = spec.followRedirects && result.code == CURLE_OK && !result.redirectTo.isEmpty()
@@ -254,7 +260,7 @@ HopResult runHop(const LibCurl& lib, const ExchangeSpec& spec, const HopRequest&
     if (!redirects)
         result.redirectTo.clear();
     if (spec.cookies == CookieUse::Shared || (spec.cookies == CookieUse::FinalResponseOnly && !redirects))
-        cookieStore().merge(loaded, cookiesOf(lib, curl));
+        cookieStore().merge(loaded, cookiesOf(curl));
     return result;
 }
 
@@ -329,11 +335,6 @@ namespace {
 ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
 {
     ExchangeResult result;
-    const LibCurl* lib = libcurl();
-    if (!lib) {
-        result.error = "libcurl cannot be loaded";
-        return result;
-    }
     HopRequest request{normalizedUrl(spec.url), spec.method, spec.method == "POST" ? spec.body : QByteArray()};
     if (request.url.isEmpty()) {
         result.error = "not an http or https address";
@@ -341,7 +342,7 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
     }
 
     for (int hops = 0;; ++hops) {
-        HopResult hop = runHop(*lib, spec, request);
+        HopResult hop = runHop(spec, request);
         qCDebug(lcHttp).noquote() << request.method << loggableUrl(request.url) << "->" << hop.status
                                   << hop.hop.body.size() << "bytes" << clock.elapsed() << "ms";
         result.status = int(hop.status);
@@ -384,6 +385,7 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
 
 ExchangeResult performExchange(const ExchangeSpec& spec)
 {
+    initialiseCurlOnce();
     QElapsedTimer clock;
     clock.start();
     ExchangeResult result = exchange(spec, clock);
