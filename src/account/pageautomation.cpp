@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include <cmath>
 #include <memory>
@@ -15,12 +13,12 @@
 namespace zentrap::account {
 namespace {
 
-QWebEnginePage* firstPageIn(QObject* object)
+ScriptablePage* firstPageIn(QObject* object)
 {
-    if (auto* page = qobject_cast<QWebEnginePage*>(object))
+    if (auto* page = qobject_cast<ScriptablePage*>(object))
         return page;
     for (QObject* child : object->children())
-        if (QWebEnginePage* page = firstPageIn(child))
+        if (ScriptablePage* page = firstPageIn(child))
             return page;
     return nullptr;
 }
@@ -104,13 +102,13 @@ QString linkScript(const QString& identifier)
 PageAutomation::PageAutomation() = default;
 PageAutomation::~PageAutomation() = default;
 
-QWebEnginePage* PageAutomation::attachedPage() const { return m_page; }
+ScriptablePage* PageAutomation::attachedPage() const { return m_page; }
 
 bool PageAutomation::attachToBrowser(QObject* window)
 {
     if (!window)
         return false;
-    QWebEnginePage* page = firstPageIn(window);
+    ScriptablePage* page = firstPageIn(window);
     if (!page) {
         qCDebug(lcAccount) << "no browser page inside" << window->objectName();
         return false;
@@ -140,7 +138,7 @@ std::optional<bool> PageAutomation::askPage(const QString& script)
         std::optional<bool> value;
     };
     auto answer = std::make_shared<Answer>();
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& result) {
+    m_page->runScript(script, [answer](const QVariant& result) {
         answer->value = result.typeId() == QMetaType::Bool && result.toBool();
         answer->arrived.notify();
     });

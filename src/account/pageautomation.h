@@ -10,13 +10,16 @@
 //
 // Identifiers and values are the page's own (UTF-16) text: the browser is a boundary like a
 // widget, and an address with characters GBK lacks must reach the page whole.
+//
+// It needs no browser of its own: it reaches the page through the ScriptablePage the browser
+// puts beside every page it shows, so it can exist from start-up on without the engine.
+
+#include "account/scriptablepage.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <optional>
-
-class QWebEnginePage;
 
 namespace zentrap::account {
 
@@ -30,7 +33,8 @@ public:
     PageAutomation& operator=(const PageAutomation&) = delete;
 
     // Finds the browser page shown inside `window` (the window itself, or the first page met
-    // going depth-first through its children) and keeps it. False when `window` is null (the
+    // going depth-first through its children, a page's ScriptablePage standing for it) and
+    // keeps it. False when `window` is null (the
     // kept page stays as it was) or shows no page.
     bool attachToBrowser(QObject* window);
 
@@ -45,7 +49,7 @@ public:
     // when no link matched or the page did not answer in time.
     bool clickLink(const QString& identifier);
 
-    QWebEnginePage* attachedPage() const;
+    ScriptablePage* attachedPage() const;
 
     // Tests shorten the wait; the program always waits kAnswerLimitMs.
     void setAnswerLimitMs(int milliseconds) { m_answerLimitMs = milliseconds; }
@@ -54,7 +58,7 @@ private:
     // The script's answer, or none when the page did not answer in time.
     std::optional<bool> askPage(const QString& script);
 
-    QPointer<QWebEnginePage> m_page;
+    QPointer<ScriptablePage> m_page;
     int m_answerLimitMs = kAnswerLimitMs;
 };
 

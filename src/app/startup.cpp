@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "account/browsersession.h"
 #include "gui/common/droptarget.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/processobjects.h"
@@ -38,6 +37,9 @@ int runProgram(const StartupServices& services)
     gui::createProcessObjects();
     gui::registerExitCleanup();
     services.writeSkinLibrary();
+    // The update page is asked for now and read in the created handler: it travels while the
+    // main window is built.
+    services.startUpdateCheck();
 
     // Other windows (login, cloud play) may still be open: the loop ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -52,8 +54,7 @@ int runProgram(const StartupServices& services)
 
 int run(int& argc, char** argv)
 {
-    // Only prepares: the engine itself starts with the first service window.
-    account::prepareBrowserEngine();
+    // Nothing of the browser engine here: it comes with its module and the first service window.
     QApplication application(argc, argv);
     registerIconResources();
     QIcon icon;

@@ -5,14 +5,23 @@
 #include "gui/update/updatewindow.h"
 #include "update/versioncheck.h"
 
+#include <memory>
+
 namespace zentrap::app {
 
 StartupServices productionStartupServices()
 {
     StartupServices services;
     // Subsystems assign their real functions here.
-    services.checkForUpdate = [] {
-        return update::checkForUpdate(update::updatePageAddress(), update::updateCheckTimeLimit(), *gui::processObjects().codec);
+    // The page is on its way while the main window is built; the check in the window's created
+    // handler reads it (and asks for it itself when nothing was sent before).
+    auto pending = std::make_shared<std::unique_ptr<update::UpdateCheck>>();
+    services.startUpdateCheck = [pending] { *pending = std::make_unique<update::UpdateCheck>(); };
+    services.checkForUpdate = [pending] {
+        std::unique_ptr<update::UpdateCheck> check = std::move(*pending);
+        if (!check)
+            check = std::make_unique<update::UpdateCheck>();
+        return check->publishedVersion(*gui::processObjects().codec);
     };
     services.runUpdateWindow = [] { gui::runUpdateWindow(); };
     services.writeSkinLibrary = gui::writeSkinLibrary;

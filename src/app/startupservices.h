@@ -6,7 +6,9 @@
 //
 // Order in which start-up calls them:
 //   writeSkinLibrary      before the main window is loaded
-//   checkForUpdate        while the main window is being created, before it is shown
+//   startUpdateCheck      right after: the update page is asked for while the window is built
+//   checkForUpdate        while the main window is being created, before it is shown; it takes
+//                         the answer to the request startUpdateCheck sent
 //   runUpdateWindow       only when the published version is newer; the program then ends
 //   attachSkin            otherwise, before the main window is shown
 
@@ -17,6 +19,8 @@
 namespace zentrap::app {
 
 struct StartupServices {
+    // Sends the update check's request; nothing waits for it here.
+    std::function<void()> startUpdateCheck = [] {};
     // The published version text; empty when the check found none. Blocks until it is known.
     std::function<Text()> checkForUpdate = [] { return Text(); };
     // Shows the update window modally; returns when it has been closed.

@@ -1,18 +1,19 @@
 #include "codec/torrentfile.h"
 
 #include "codec/bencode.h"
+#include "codec/logging.h"
+#include "codec/torrentmodule/magnethashes.h"
+#include "core/modules.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-
-#include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/error_code.hpp>
-#include <libtorrent/hasher.hpp>
-#include <libtorrent/magnet_uri.hpp>
+#include <QLibrary>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +45,29 @@ constexpr std::int64_t kMaxPieces = 0x200000;
 constexpr int kMaxTreeDepth = 100;
 constexpr std::string_view kPaddingFileMark = "_____padding_file_";
 
-template <typename Hash>
-QString lowerHex(const Hash& hash)
+QByteArray digestOf(std::string_view bytes, QCryptographicHash::Algorithm algorithm)
 {
-    return QString::fromLatin1(QByteArray(hash.data(), int(hash.size())).toHex());
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), algorithm);
+}
+
+// libtorrent comes with its module, loaded with the first magnet link to parse; never unloaded.
+ZentrapMagnetHashesEntry magnetHashesEntry()
+{
+    static std::once_flag once;
+    static ZentrapMagnetHashesEntry entry = nullptr;
+    std::call_once(once, [] {
+        const QString path = findModule(QStringLiteral("zentrap_torrent"));
+        if (path.isEmpty()) {
+            qCWarning(lcCodec) << "no torrent module at" << moduleCandidates(QStringLiteral("zentrap_torrent"));
+            return;
+        }
+        auto* module = new QLibrary(path);
+        module->setLoadHints(QLibrary::PreventUnloadHint);
+        entry = reinterpret_cast<ZentrapMagnetHashesEntry>(module->resolve(ZENTRAP_MAGNET_HASHES_ENTRY));
+        if (!entry)
+            qCWarning(lcCodec) << "the torrent module cannot be used:" << module->errorString();
+    });
+    return entry;
 }
 
 // The whole file, or nothing when it is not a readable regular file within the size bound.
@@ -432,16 +452,11 @@ std::optional<Hashes> hashesOfMagnetUri(const Dictionary& torrent)
     const Value uri = torrent.findString("magnet-uri");
     if (!uri)
         return std::nullopt;
-    lt::error_code ec;
-    const lt::add_torrent_params params = lt::parse_magnet_uri({uri.string().data(), uri.string().size()}, ec);
-    if (ec)
+    const ZentrapMagnetHashesEntry parse = magnetHashesEntry();
+    ZentrapMagnetHashes parsed{};
+    if (!parse || !parse(uri.string().data(), uri.string().size(), &parsed))
         return std::nullopt;
-    Hashes hashes;
-    if (params.info_hashes.has_v1())
-        hashes.v1 = lowerHex(params.info_hashes.v1);
-    if (params.info_hashes.has_v2())
-        hashes.v2 = lowerHex(params.info_hashes.v2);
-    return hashes;
+    return Hashes{QString::fromLatin1(parsed.v1), QString::fromLatin1(parsed.v2)};
 }
 
 std::optional<Hashes> hashesOf(const Value& root)
@@ -474,11 +489,11 @@ std::optional<Hashes> hashesOf(const Value& root)
         return std::nullopt;
 
     const std::string_view section = infoValue.encoded();
-    const lt::sha1_hash v1Hash = lt::hasher(section.data(), int(section.size())).final();
+    const QByteArray v1Hash = digestOf(section, QCryptographicHash::Sha1);
     std::string name;
     appendPathElement(name, nameValue.string());
     if (name.empty())
-        name = QByteArray(v1Hash.data(), int(v1Hash.size())).toHex().toStdString();
+        name = v1Hash.toHex().toStdString();
 
     const Value fileList = info.findList("files");
     const Value fileTree = info.findDictionary("file tree");
@@ -517,9 +532,9 @@ std::optional<Hashes> hashesOf(const Value& root)
 
     Hashes hashes;
     if (hasV1Part)
-        hashes.v1 = lowerHex(v1Hash);
+        hashes.v1 = QString::fromLatin1(v1Hash.toHex());
     if (v2)
-        hashes.v2 = lowerHex(lt::hasher256(section.data(), int(section.size())).final());
+        hashes.v2 = QString::fromLatin1(digestOf(section, QCryptographicHash::Sha256).toHex());
     return hashes;
 }
 

@@ -5,36 +5,70 @@
 #include "http/pool.h"
 
 #include <memory>
+#include <utility>
 
 namespace zentrap::http {
 
-QByteArray httpGetBody(const QByteArray& url, std::chrono::milliseconds timeLimit)
+namespace {
+
+ExchangeSpec getSpec(const QByteArray& url)
 {
     ExchangeSpec spec;
     spec.url = url;
     spec.headerLines = {"Accept: */*"};
     spec.cookies = CookieUse::None;
     spec.maxBodyBytes = kHttpGetMaxBodyBytes;
+    return spec;
+}
 
-    auto result = std::make_shared<ExchangeResult>();
-    const bool done = runAndWait(
-        [spec, result](const Job& job) {
-            ExchangeSpec withCancel = spec;
-            withCancel.cancel = &job.cancelFlag();
-            *result = performExchange(withCancel);
-        },
-        Deadline::in(timeLimit), WhileWaiting::BlockEvents);
-    if (!done) {
-        qCWarning(lcHttp).noquote() << "GET" << loggableUrl(url) << "passed its limit of" << timeLimit.count() << "ms";
+} // namespace
+
+struct PendingGet::Shared {
+    ExchangeResult result;
+};
+
+PendingGet::PendingGet(const QByteArray& url, std::chrono::milliseconds timeLimit)
+    : m_url(url)
+    , m_timeLimit(timeLimit)
+    , m_deadline(Deadline::in(timeLimit))
+    , m_shared(std::make_shared<Shared>())
+{
+    m_job = runInPool([spec = getSpec(url), shared = m_shared](const Job& job) {
+        ExchangeSpec withCancel = spec;
+        withCancel.cancel = &job.cancelFlag();
+        shared->result = performExchange(withCancel);
+    });
+}
+
+PendingGet::~PendingGet()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+QByteArray PendingGet::body()
+{
+    const std::shared_ptr<Job> job = std::exchange(m_job, nullptr);
+    if (!job)
+        return {};
+    if (!waitFor(*job, m_deadline, WhileWaiting::BlockEvents)) {
+        job->cancel();
+        qCWarning(lcHttp).noquote() << "GET" << loggableUrl(m_url) << "passed its limit of" << m_timeLimit.count() << "ms";
         return {};
     }
-    if (result->failed())
+    const ExchangeResult& result = m_shared->result;
+    if (result.failed())
         return {};
-    if (result->status >= 400) {
-        qCWarning(lcHttp).noquote() << "GET" << loggableUrl(url) << "answered" << result->status;
+    if (result.status >= 400) {
+        qCWarning(lcHttp).noquote() << "GET" << loggableUrl(m_url) << "answered" << result.status;
         return {};
     }
-    return result->body;
+    return result.body;
+}
+
+QByteArray httpGetBody(const QByteArray& url, std::chrono::milliseconds timeLimit)
+{
+    return PendingGet(url, timeLimit).body();
 }
 
 } // namespace zentrap::http

@@ -33,12 +33,24 @@ Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec)
 
 Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
 {
-    const qint64 startedMs = monotonicMs();
-    const Bytes body = http::httpGetBody(pageAddress, timeLimit);
+    return UpdateCheck(pageAddress, timeLimit).publishedVersion(codec);
+}
+
+UpdateCheck::UpdateCheck(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit)
+    : m_startedMs(monotonicMs())
+    , m_page(std::make_unique<http::PendingGet>(pageAddress, timeLimit))
+{
+}
+
+UpdateCheck::~UpdateCheck() = default;
+
+Text UpdateCheck::publishedVersion(const codec::Codec& codec)
+{
+    const Bytes body = m_page->body();
     const Text version = publishedVersionFromPage(textOf(body), codec);
     // Start-up goes on either way and says nothing; only a developer can learn why.
     if (body.isEmpty())
-        qCWarning(lcUpdate).noquote() << "no update page after" << monotonicMs() - startedMs
+        qCWarning(lcUpdate).noquote() << "no update page after" << monotonicMs() - m_startedMs
                                       << "ms; start-up goes on without an update";
     else if (version.isEmpty())
         qCWarning(lcUpdate).noquote() << "the update page (" << body.size()

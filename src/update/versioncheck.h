@@ -5,6 +5,11 @@
 #include "core/text.h"
 
 #include <chrono>
+#include <memory>
+
+namespace zentrap::http {
+class PendingGet;
+}
 
 namespace zentrap::update {
 
@@ -22,6 +27,25 @@ Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec = 
 Text checkForUpdate(const QByteArray& pageAddress = updatePageAddress(),
                     std::chrono::milliseconds timeLimit = updateCheckTimeLimit(),
                     const codec::Codec& codec = codec::Codec());
+
+// The same check in two steps: the page is asked for when the check is made, and read when
+// the version is wanted, so start-up builds the main window while the page is on its way.
+class UpdateCheck {
+public:
+    explicit UpdateCheck(const QByteArray& pageAddress = updatePageAddress(),
+                         std::chrono::milliseconds timeLimit = updateCheckTimeLimit());
+    ~UpdateCheck();
+    UpdateCheck(const UpdateCheck&) = delete;
+    UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+    // What checkForUpdate returns; waits, dispatching nothing, for the page (at most the time
+    // limit from the start). Call it once.
+    Text publishedVersion(const codec::Codec& codec = codec::Codec());
+
+private:
+    qint64 m_startedMs;
+    std::unique_ptr<http::PendingGet> m_page;
+};
 
 // True when the published version text sorts after the local one, byte by byte as unsigned
 // values, a proper prefix being the smaller.

@@ -1,4 +1,4 @@
-#include "account/browsersession.h"
+#include "account/browser/browsersession.h"
 #include "http/cookiestore.h"
 #include "http/fetchpage.h"
 #include "http/loginrequest.h"

@@ -1,4 +1,4 @@
-#include "account/browsersession.h"
+#include "account/browser/browsersession.h"
 #include "account/pageautomation.h"
 #include "memberservice.h"
 
@@ -104,10 +104,11 @@ void TestPageAutomation::attachFindsTheBrowserInsideTheWindow()
 
     BrowserWindow browser;
     QVERIFY(automation.attachToBrowser(&browser.window));
-    QCOMPARE(automation.attachedPage(), browser.view->page());
+    QVERIFY(automation.attachedPage());
+    QCOMPARE(automation.attachedPage()->parent(), browser.view->page());
     // A window without a browser leaves the kept page as it was.
     QVERIFY(!automation.attachToBrowser(&empty));
-    QCOMPARE(automation.attachedPage(), browser.view->page());
+    QCOMPARE(automation.attachedPage()->parent(), browser.view->page());
 }
 
 void TestPageAutomation::fieldsMatchByTypeAndIdentifier_data()

@@ -103,6 +103,8 @@ private slots:
         Observed whileChecking, whileUpdating, afterStart;
         StartupServices services;
         services.writeSkinLibrary = [&] { calls << (mainWindowAlive() ? QStringLiteral("late") : QStringLiteral("writeSkinLibrary")); };
+        // The request goes out before the window is built; the answer is read in its created handler.
+        services.startUpdateCheck = [&] { calls << (mainWindowAlive() ? QStringLiteral("late") : QStringLiteral("startUpdateCheck")); };
         bool codecExisted = false;
         services.checkForUpdate = [&] {
             calls << QStringLiteral("checkForUpdate");
@@ -135,13 +137,15 @@ private slots:
         QVERIFY(whileChecking.windowExists);
         QVERIFY(!whileChecking.windowVisible);
         if (update) {
-            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("checkForUpdate"), QStringLiteral("runUpdateWindow")}));
+            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("startUpdateCheck"),
+                                         QStringLiteral("checkForUpdate"), QStringLiteral("runUpdateWindow")}));
             QVERIFY(!whileUpdating.windowVisible);
             QVERIFY(!whileUpdating.dropTargetOn);
             QCOMPARE(whileUpdating.publishedBox, QString::fromLatin1(published));
             QVERIFY(desktop.openedUrls.isEmpty()); // the main window was never shown, so never closed
         } else {
-            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("checkForUpdate"), QStringLiteral("attachSkin")}));
+            QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("startUpdateCheck"),
+                                         QStringLiteral("checkForUpdate"), QStringLiteral("attachSkin")}));
             QVERIFY(afterStart.windowVisible);
             QVERIFY(afterStart.dropTargetOn);
             QCOMPARE(afterStart.publishedBox, QString::fromLatin1(published));

@@ -1,3 +1,4 @@
+#include "builtmodules.h"
 #include "codec/torrentfile.h"
 #include "torrentmaker.h"
 
@@ -53,7 +54,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // A file that names its torrent by a magnet link is read through the program's torrent
+        // module, as the program reads it.
+        test::useBuiltModules();
+    }
 
     void infoHashIsSha1OfInfoDictionary_data()
     {

@@ -1,4 +1,5 @@
-# Installs the build into a private prefix and checks the XDG layout.
+# Installs the build into a private prefix and checks the layout: the program, its modules where
+# it looks for them (lib/zentrap beside bin), and the XDG desktop files.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
     RESULT_VARIABLE result OUTPUT_QUIET)
@@ -7,6 +8,7 @@ if(NOT result EQUAL 0)
 endif()
 set(expected
     bin/zentrap
+    ${MODULES}
     share/applications/zentrap.desktop
     share/icons/hicolor/scalable/apps/zentrap.svg)
 foreach(size 16 24 32 48 64 128 256)

@@ -3,7 +3,7 @@
 // The search pages through a keyword's hits and opens one; the member login signs in and the
 // cloud-play page, in the real embedded browser, plays the address on the clipboard.
 
-#include "account/browsersession.h"
+#include "builtmodules.h"
 #include "app/startup.h"
 #include "codec/linkschemes.h"
 #include "core/text.h"
@@ -171,7 +171,6 @@ public:
         // The skin file goes where the program writes it, into a folder of this run's own.
         static QTemporaryDir temporary;
         qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-        account::prepareBrowserEngine();
     }
 
 private slots:
@@ -221,6 +220,8 @@ void TestFlows::playInVodWindow(const QString& address, const QString& userLine)
 
 void TestFlows::initTestCase()
 {
+    // The service windows are loaded as the program loads them, from this build's module.
+    test::useBuiltModules();
     m_demo = std::make_unique<DemoProcess>();
     QVERIFY2(m_demo->isReady(), m_demo->errorOutput().constData());
 }

@@ -119,6 +119,11 @@ private slots:
         const std::uint32_t window = display.waitForMappedWindow("Zentrap", 60000);
         QVERIFY(window != 0);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("mrhh.she"))));
+        // The main window brings neither the browser engine nor an OpenGL driver with it.
+        const QByteArray mapped = fileContent(QStringLiteral("/proc/%1/maps").arg(run.processId()));
+        QVERIFY(mapped.contains("zentrap"));
+        for (const char* late : {"WebEngine", "zentrap_browser", "_dri.so", "libLLVM"})
+            QVERIFY2(!mapped.contains(late), late);
 
         QVERIFY(display.requestClose(window));
         QVERIFY(run.waitForFinished(60000));

@@ -6,6 +6,7 @@
 
 #include "codec/bencode.h"
 #include "codec/torrentfile.h"
+#include "core/modules.h"
 #include "fuzzcheck.h"
 
 #include <QCryptographicHash>
@@ -84,6 +85,14 @@ void checkDecoders(const QByteArray& bytes, int depthLimit, int tokenLimit)
     FUZZ_CHECK(codec::bencode::hasSoftError(*ours) == theirs.has_soft_error(error));
     if (theirs.type() == lt::bdecode_node::int_t)
         FUZZ_CHECK(ours->integer() == theirs.int_value());
+}
+
+// A file may name its torrent by a magnet link, which the reader parses through the program's
+// torrent module: the one of this build.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setModuleDirectory(QStringLiteral(ZENTRAP_BUILT_MODULE_DIR));
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

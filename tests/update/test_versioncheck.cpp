@@ -1,4 +1,5 @@
 #include "codec/linkschemes.h"
+#include "httptestserver.h"
 #include "pythonservers.h"
 #include "update/versioncheck.h"
 
@@ -60,6 +61,17 @@ private slots:
         QCOMPARE(update::publishedVersionFromPage(textOf(page)), version);
         m_pages.setPage(QStringLiteral("/p2pUpdate.htm"), page);
         QCOMPARE(update::checkForUpdate(m_pages.address(QStringLiteral("/p2pUpdate.htm")), 5s), version);
+    }
+
+    // Start-up asks for the page before it builds the main window and reads it afterwards.
+    void pageIsAskedForWhenTheCheckStartsAndReadLater()
+    {
+        test::HttpTestServer server;
+        server.setReply("/p2pUpdate.htm", test::ScriptedReply::ok(pageWithBlock(gbk("账号：2\r\n"))));
+        update::UpdateCheck check(server.url("/p2pUpdate.htm"), 5s);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+        QCOMPARE(check.publishedVersion(), QByteArray("2"));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void missingPageGivesNothing()

@@ -1,10 +1,14 @@
 #include "gui/account/accountwindows.h"
 
+#include "core/text.h"
+#include "gui/account/browsermodule.h"
 #include "gui/account/loginwindow.h"
-#include "gui/account/offlinewindow.h"
-#include "gui/account/vodwindow.h"
+#include "gui/account/servicewindows.h"
+#include "gui/common/dialogs.h"
 
 #include <zentrap/settings.h>
+
+#include <QWidget>
 
 namespace zentrap::gui {
 namespace {
@@ -35,6 +39,7 @@ AccountServices AccountServices::fromSettings()
     AccountServices services;
     services.cloudPlayHost = QString::fromUtf8(settings::cloudPlayHost);
     services.offlineHost = QString::fromUtf8(settings::offlineHost);
+    services.serviceWindows = browserModuleWindows;
     return services;
 }
 
@@ -61,22 +66,40 @@ LoginWindow* AccountWindows::showLoginWindow()
     return bringToFront(m_login.data());
 }
 
-VodWindow* AccountWindows::showVodWindow()
+ServiceWindows* AccountWindows::serviceWindows()
 {
-    if (!openOne(m_vod))
-        m_vod = new VodWindow(m_automation ? m_automation() : nullptr, m_services.cloudPlayHost);
+    if (ServiceWindows* windows = m_services.serviceWindows ? m_services.serviceWindows() : nullptr)
+        return windows;
+    // A broken installation: the window cannot come, and the user should know why nothing opens.
+    dialogs().messageBox(m_mainWindow, uiText("无法加载内嵌浏览器，云点播和离线下载窗口不能打开。\n") + browserModuleError(),
+                         QStringLiteral("Zentrap"), MessageIcon::Error);
+    return nullptr;
+}
+
+QWidget* AccountWindows::showVodWindow()
+{
+    if (!openOne(m_vod)) {
+        ServiceWindows* windows = serviceWindows();
+        if (!windows)
+            return nullptr;
+        m_vod = windows->newVodWindow(m_automation ? m_automation() : nullptr, m_services.cloudPlayHost);
+    }
     return bringToFront(m_vod.data());
 }
 
-OfflineWindow* AccountWindows::showOfflineWindow()
+QWidget* AccountWindows::showOfflineWindow()
 {
-    if (!openOne(m_offline))
-        m_offline = new OfflineWindow(m_services.offlineHost);
+    if (!openOne(m_offline)) {
+        ServiceWindows* windows = serviceWindows();
+        if (!windows)
+            return nullptr;
+        m_offline = windows->newOfflineWindow(m_services.offlineHost);
+    }
     return bringToFront(m_offline.data());
 }
 
 LoginWindow* AccountWindows::loginWindow() const { return openOne(m_login); }
-VodWindow* AccountWindows::vodWindow() const { return openOne(m_vod); }
-OfflineWindow* AccountWindows::offlineWindow() const { return openOne(m_offline); }
+QWidget* AccountWindows::vodWindow() const { return openOne(m_vod); }
+QWidget* AccountWindows::offlineWindow() const { return openOne(m_offline); }
 
 } // namespace zentrap::gui

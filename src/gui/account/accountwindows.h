@@ -2,7 +2,8 @@
 // Opens the account windows for the main window: the login, cloud-play (VOD) and offline-task
 // windows, each non-modal beside it. A window that is already open is brought to the front
 // instead of opening a second one. No window, and so no browser engine, exists before its
-// menu command is chosen.
+// menu command is chosen: the two service windows come from the browser module, loaded when
+// the first of them opens.
 
 #include "account/memberlogin.h"
 
@@ -20,14 +21,16 @@ class PageAutomation;
 namespace zentrap::gui {
 
 class LoginWindow;
-class OfflineWindow;
-class VodWindow;
+class ServiceWindows;
 
 // Where the windows go; the build's settings unless a test points them elsewhere.
 struct AccountServices {
     account::MemberLoginSetup login = account::MemberLoginSetup::fromSettings();
     QString cloudPlayHost;
     QString offlineHost;
+    // Makes the service windows: the browser module's unless a test links them in. Null when
+    // there are none to be had.
+    std::function<ServiceWindows*()> serviceWindows;
 
     static AccountServices fromSettings();
 };
@@ -43,23 +46,27 @@ public:
     AccountWindows& operator=(const AccountWindows&) = delete;
 
     LoginWindow* showLoginWindow();
-    VodWindow* showVodWindow();
-    OfflineWindow* showOfflineWindow();
+    // The service windows; null, after telling the user, when the browser module cannot be
+    // loaded.
+    QWidget* showVodWindow();
+    QWidget* showOfflineWindow();
 
     // The open windows; null when closed.
     LoginWindow* loginWindow() const;
-    VodWindow* vodWindow() const;
-    OfflineWindow* offlineWindow() const;
+    QWidget* vodWindow() const;
+    QWidget* offlineWindow() const;
 
     void setServices(const AccountServices& services) { m_services = services; }
 
 private:
+    ServiceWindows* serviceWindows();
+
     QWidget* m_mainWindow;
     std::function<account::PageAutomation*()> m_automation;
     AccountServices m_services;
     QPointer<LoginWindow> m_login;
-    QPointer<VodWindow> m_vod;
-    QPointer<OfflineWindow> m_offline;
+    QPointer<QWidget> m_vod;
+    QPointer<QWidget> m_offline;
 };
 
 } // namespace zentrap::gui

@@ -22,9 +22,12 @@ int SkinH_AttachEx(const char* lpSkinFile, const char* /*lpPasswd*/)
         return 0;
     const QString sheet = QString::fromUtf8(content.mid(lineEnd + 1));
 
-    // Fusion draws the same on every desktop, so the sheet looks as designed everywhere.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    // Fusion draws the same on every desktop, so the sheet looks as designed everywhere. A desktop
+    // without a style of its own runs Fusion already; making it afresh would polish every widget
+    // of the process once more for nothing.
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
     qApp->setStyleSheet(sheet);
     return 1;
 }

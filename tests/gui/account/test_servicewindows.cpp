@@ -1,10 +1,11 @@
-#include "account/browsersession.h"
+#include "account/browser/browsersession.h"
 #include "account/pageautomation.h"
 #include "gui/account/accountwindows.h"
-#include "gui/account/browsercontrol.h"
 #include "gui/account/loginwindow.h"
-#include "gui/account/offlinewindow.h"
-#include "gui/account/vodwindow.h"
+#include "gui/browser/browsercontrol.h"
+#include "gui/browser/browserwindows.h"
+#include "gui/browser/offlinewindow.h"
+#include "gui/browser/vodwindow.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/processobjects.h"
 #include "http/cookiestore.h"
@@ -213,6 +214,8 @@ void TestServiceWindows::menusOpenOneWindowEach()
         MainWindow main;
         AccountServices services = AccountServices::fromSettings();
         services.cloudPlayHost = services.offlineHost = QString::fromLatin1(m_service->url());
+        BrowserWindows linked;
+        services.serviceWindows = [&linked] { return &linked; };
         main.accountWindows().setServices(services);
         main.show();
 
@@ -224,7 +227,7 @@ void TestServiceWindows::menusOpenOneWindowEach()
         QCOMPARE(openWindowsOf<LoginWindow>(), 1);
 
         main.onlineVodAction->trigger();
-        VodWindow* vod = main.accountWindows().vodWindow();
+        auto* vod = qobject_cast<VodWindow*>(main.accountWindows().vodWindow());
         QVERIFY(vod && vod->isVisible());
         main.playPlayListItemAction->trigger(); // the play list's "点击播放": the same window
         main.showVodWindow();                   // the way other features show it
@@ -232,7 +235,7 @@ void TestServiceWindows::menusOpenOneWindowEach()
         QCOMPARE(openWindowsOf<VodWindow>(), 1);
 
         main.offlineDownloadAction->trigger();
-        OfflineWindow* offline = main.accountWindows().offlineWindow();
+        auto* offline = qobject_cast<OfflineWindow*>(main.accountWindows().offlineWindow());
         QVERIFY(offline && offline->isVisible());
         main.offlineDownloadAction->trigger();
         QCOMPARE(openWindowsOf<OfflineWindow>(), 1);
@@ -247,10 +250,12 @@ void TestServiceWindows::menusOpenOneWindowEach()
         QCOMPARE(openWindowsOf<VodWindow>(), 1);
 
         // The play command reaches the page through the process-wide page automation.
-        QVERIFY(waitForLoad(main.accountWindows().vodWindow()->超文本浏览框1));
+        vod = qobject_cast<VodWindow*>(main.accountWindows().vodWindow());
+        QVERIFY(vod);
+        QVERIFY(waitForLoad(vod->超文本浏览框1));
         m_desktop->clipboard = QStringLiteral("magnet:?xt=urn:btih:0123");
         const qsizetype before = m_service->requestsTo("/play").size();
-        main.accountWindows().vodWindow()->playAction->trigger();
+        vod->playAction->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_service->requestsTo("/play").size(), before + 1, 20000);
     }
     // The windows went with the main window.

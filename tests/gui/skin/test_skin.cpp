@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +72,27 @@ private slots:
         gui::attachSkin(gui::embeddedSkin());
         QCOMPARE(readAll(skinPath()), gui::embeddedSkin());
         QCOMPARE(qApp->styleSheet(), sheetOf(gui::embeddedSkin()));
+    }
+
+    // The sheet draws on Fusion, whichever style ran before; a Fusion already running is kept.
+    void skinDrawsOnFusion_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("another style") << QStringLiteral("Windows");
+        QTest::newRow("Fusion already") << QStringLiteral("Fusion");
+    }
+    void skinDrawsOnFusion()
+    {
+        QFETCH(QString, before);
+        QStyle* running = QStyleFactory::create(before);
+        QVERIFY(running);
+        QApplication::setStyle(running);
+        gui::attachSkin(gui::embeddedSkin());
+        QCOMPARE(qApp->styleSheet(), sheetOf(gui::embeddedSkin()));
+        qApp->setStyleSheet(QString()); // back to the style under the sheet
+        QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+        if (before == QLatin1String("Fusion"))
+            QCOMPARE(QApplication::style(), running);
     }
 
     void damagedSkinFileIsRepaired_data()

@@ -1,8 +1,8 @@
-#include "gui/account/vodwindow.h"
+#include "gui/browser/vodwindow.h"
 
 #include "account/pageautomation.h"
 #include "core/text.h"
-#include "gui/account/browsercontrol.h"
+#include "gui/browser/browsercontrol.h"
 #include "platform/desktop.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "gui/account/offlinewindow.h"
+#include "gui/browser/offlinewindow.h"
 
-#include "gui/account/browsercontrol.h"
+#include "gui/browser/browsercontrol.h"
 
 namespace zentrap::gui {
 

@@ -1,5 +1,6 @@
-#include "account/browsersession.h"
+#include "account/browser/browsersession.h"
 
+#include "account/browser/webpagescripting.h"
 #include "account/logging.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,9 @@ QWebEnginePage* newServicePage(QObject* parent)
 {
     BrowserSession& browser = BrowserSession::instance();
     browser.handOverNow();
-    return new QWebEnginePage(browser.profile(), parent);
+    auto* page = new QWebEnginePage(browser.profile(), parent);
+    new WebPageScripting(page);
+    return page;
 }
 
 } // namespace zentrap::account

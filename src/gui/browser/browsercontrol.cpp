@@ -1,6 +1,6 @@
-#include "gui/account/browsercontrol.h"
+#include "gui/browser/browsercontrol.h"
 
-#include "account/browsersession.h"
+#include "account/browser/browsersession.h"
 
 #include <QWebEnginePage>
 

@@ -5,7 +5,9 @@
 // service pages see, and cookies the pages set go out with the program's own requests.
 //
 // The browser engine starts with the session, which starts only when the first service page
-// is made: a program run that never opens a service window never starts it.
+// is made: a program run that never opens a service window never starts it. The program itself
+// does not even carry the engine: this code lives in the browser module, loaded with the first
+// service window (gui/account/browsermodule.h).
 
 #include "account/cookiehandover.h"
 
@@ -17,9 +19,10 @@ class QWebEngineProfile;
 
 namespace zentrap::account {
 
-// Call before the application object exists: the engine shares the toolkit's OpenGL contexts
-// and, when the process runs as root (CI, containers), runs without Chromium's sandbox, which
-// refuses root. Otherwise the sandbox stays on.
+// For a program that links the engine (tests do): call before the application object exists.
+// The engine shares the toolkit's OpenGL contexts and, when the process runs as root (CI,
+// containers), runs without Chromium's sandbox, which refuses root. Otherwise the sandbox stays
+// on. The program, which loads the engine later, prepares it in gui/account/browsermodule.h.
 void prepareBrowserEngine();
 
 class BrowserSession final : public QObject {
@@ -46,7 +49,8 @@ private:
 };
 
 // A page of the session's profile, owned by `parent` (the browser control that shows it). The
-// HTTP layer's cookies are in the browser before the page can load anything.
+// HTTP layer's cookies are in the browser before the page can load anything. The page carries
+// its ScriptablePage as a child, for the page automation.
 QWebEnginePage* newServicePage(QObject* parent);
 
 } // namespace zentrap::account

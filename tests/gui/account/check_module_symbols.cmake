@@ -1,0 +1,65 @@
+# How the program and its browser module divide the code:
+#   - the program does not load the browser engine's libraries at start;
+#   - every symbol of the program's code that the module uses, the program defines and exports;
+#   - the module defines none of those itself (a copy would be a second cookie store, desktop,
+#     logging category or wait state, unseen by the program).
+# Run: cmake -DPROGRAM=<zentrap> -DMODULE=<browser module> -P check_module_symbols.cmake
+cmake_minimum_required(VERSION 3.25)
+find_program(NM nm REQUIRED)
+find_program(READELF readelf REQUIRED)
+
+execute_process(COMMAND "${READELF}" --dynamic "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]*WebEngine[^]]*\\]" engine "${dynamic}")
+if(engine)
+    message(FATAL_ERROR "the program links the browser engine: ${engine}")
+endif()
+
+# The program's symbols (mangled names in namespace zentrap) as `kind;name` pairs.
+function(symbols_of file options out)
+    execute_process(COMMAND "${NM}" --dynamic ${options} "${file}" OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "nm failed on ${file}")
+    endif()
+    string(REGEX MATCHALL "[A-Za-z] [^\n]*7zentrap[^\n]*" lines "${listing}")
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+symbols_of("${PROGRAM}" "--defined-only" program_lines)
+set(program_defines)
+foreach(line IN LISTS program_lines)
+    string(SUBSTRING "${line}" 2 -1 name)
+    list(APPEND program_defines "${name}")
+endforeach()
+
+symbols_of("${MODULE}" "" module_lines)
+set(missing)
+set(copies)
+set(used 0)
+foreach(line IN LISTS module_lines)
+    string(SUBSTRING "${line}" 0 1 kind)
+    string(SUBSTRING "${line}" 2 -1 name)
+    if(kind STREQUAL "U")
+        math(EXPR used "${used} + 1")
+        if(NOT name IN_LIST program_defines)
+            list(APPEND missing "${name}")
+        endif()
+    elseif(kind MATCHES "^[TDBR]$" AND name IN_LIST program_defines)
+        # Weak definitions (inline functions, templates) are merged at load; strong ones are not.
+        list(APPEND copies "${name}")
+    endif()
+endforeach()
+if(used EQUAL 0)
+    message(FATAL_ERROR "the module uses nothing of the program: is ${MODULE} the browser module?")
+endif()
+if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "the program does not export what the module needs:\n  ${text}")
+endif()
+if(copies)
+    list(JOIN copies "\n  " text)
+    message(FATAL_ERROR "the module has copies of the program's code:\n  ${text}")
+endif()
+message(STATUS "the module uses ${used} symbols of the program, all exported by it, and copies none")
