@@ -57,13 +57,20 @@ void checkVerdict(const Text& block)
         FUZZ_CHECK(verdict.status.isEmpty());
 }
 
-// A host the browser keeps as it is written: lower-case ASCII names and addresses.
+// A host name as DNS writes it: dot-separated labels of lower-case letters, digits and inner
+// hyphens.
 bool isPlainHost(const QByteArray& host)
 {
-    for (const char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    for (const QByteArray& label : host.split('.')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith('-') || label.endsWith('-'))
             return false;
-    return !host.isEmpty();
+        for (const char c : label)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+                return false;
+    }
+    return true;
 }
 
 void checkHandOver(const QByteArray& line)
@@ -74,7 +81,10 @@ void checkHandOver(const QByteArray& line)
         return;
     const std::optional<account::BrowserCookie> browser = account::toBrowserCookie(cookie);
     if (!browser) {
-        FUZZ_CHECK(cookie.name.isEmpty() || !isPlainHost(cookie.domain));
+        // A path is absolute on the wire (cookie engines make any other the default path); the
+        // origin cannot carry one that is not.
+        const bool absolutePath = cookie.path.isEmpty() || cookie.path.startsWith('/');
+        FUZZ_CHECK(cookie.name.isEmpty() || !isPlainHost(cookie.domain) || !absolutePath);
         return;
     }
     FUZZ_CHECK(!cookie.name.isEmpty() && !cookie.domain.isEmpty());
