@@ -230,9 +230,11 @@ def seeds():
         "resultpage": {
             "result-page": demo_result_page(),
             "detail-page": demo_detail_page(),
-            # Openings that never close make lazy groups try every later position.
-            "hostile-backtracking": b"<a href='" * 3000 + b"' target='_blank'>" * 1500 + b"</a>\r\n"
-                                    + b"<a href=\"" * 3000 + b"\">" * 3000 + b"\r\n",
+            # Openings that never close make lazy groups try every later position; the hit
+            # pattern's tail is there up to its last lines.
+            "hostile-backtracking": (b"<a href='' target='_blank'>" * 2500 + b"</a>\r\n</a>\r\n<br>\r\n\r\n"
+                                     + "文件大小：".encode() + b"x" * 2000 + b"\r\n"
+                                     + b"<a href=\"" * 3000 + b"\">" * 3000 + b"\">eMule\r\n"),
             "not-a-page": b"\x00\xff<a href='x' target='_blank'>",
         },
         "memberlogin": {
