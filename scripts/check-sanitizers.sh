@@ -19,4 +19,18 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE 'browser-engine|x11' || status=$?
+
+# Two ASan checks report inside system libraries, where neither a fix nor a suppression file
+# (LSan's is for leaks only) can reach them, so each is off for the tests (by label) that load
+# its library, and for nothing else:
+#   browser-engine: libQt6WebEngineCore (Chromium) frees objects it allocated with a sized
+#                   delete of another size (new-delete-type-mismatch, both ends in the library);
+#   x11:            libxkbcommon-x11 hands strndup a buffer without a terminating zero, which
+#                   strndup may take but strict_string_checks refuses.
+ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L 'browser-engine' || status=$?
+ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L 'x11' || status=$?
+exit "$status"

@@ -107,6 +107,53 @@ def thunder(address):
     return b"thunder://" + base64.b64encode(b"AA" + address + b"ZZ")
 
 
+# The resource-index site's pages as the demo site builds them (demo/pages.cpp): UTF-8, CR LF.
+DEMO_STYLE = ("<style>body{font-family:sans-serif;margin:1.5em;color:#222}"
+              "table.hit{border-bottom:1px solid #ddd;margin:.4em 0}.user{color:#06c}"
+              ".player{background:#111;color:#eee;padding:2em;margin:1em 0;font-size:1.2em;word-break:break-all}"
+              "a{color:#06c}</style>")
+
+
+def demo_page(title, body):
+    return ("<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title>" + DEMO_STYLE
+            + "</head>\r\n<body>\r\n" + body + "</body></html>\r\n").encode()
+
+
+def demo_result_page():
+    hits = [("/file/1.html", "大雄兔 Big Buck Bunny (2008) [1080p BluRay x264]", "5.00 GB"),
+            ("/file/2.html", "大雄兔 Big Buck Bunny (2008) [DVDRip 双CD]", "1.22 GB"),
+            ("http://127.0.0.1:18080/file/3.html", "大雄兔 Big Buck Bunny (2008) [720p WEB-DL 中英字幕]", "3.06 GB")]
+    body = ("<form action=\"/s.php\" method=\"get\"><input type=\"text\" name=\"w\" value=\"大雄兔\" size=\"40\">"
+            "<input type=\"hidden\" name=\"order\" value=\"0\"><input type=\"hidden\" name=\"page\" value=\"0\"> "
+            "<input type=\"submit\" value=\"搜索\"></form>\r\n")
+    body += "<p class=\"summary\">找到 3 个资源，第 1 页，共 1 页</p>\r\n"
+    for address, name, size in hits:
+        body += ("<table class=\"hit\"><tr><td><a href='" + address + "' target='_blank'>" + name
+                 + "</a>\r\n</a>\r\n<br>\r\n\r\n文件大小：" + size + "</td>\r\n</tr>\r\n</table>\r\n")
+    body += "<p class=\"pages\"></p>\r\n"
+    return demo_page("大雄兔 - 资源搜索", body)
+
+
+def demo_detail_page():
+    name = "大雄兔 Big Buck Bunny (2008) [DVDRip 双CD]"
+    files = [("大雄兔.Big.Buck.Bunny.2008.DVDRip.CD1.rmvb", 729937787, "02B9CF8521EE7DF068FBE6699C3C8DCD", "696.12 MB"),
+             ("大雄兔.Big.Buck.Bunny.2008.DVDRip.CD2.rmvb", 581924617, "8E76FCE1E72B9EDE229BDB3FC5E91820", "554.97 MB")]
+    from urllib.parse import quote
+    body = "<h1>" + name + "</h1>\r\n<p>文件数：2，总大小：1.22 GB</p>\r\n<div class=\"links\">\r\n"
+    for file_name, size, file_hash, size_text in files:
+        link = "ed2k://|file|" + quote(file_name, safe="-._~") + "|%d|" % size + file_hash + "|/"
+        body += "<a href=\"" + link + "\">eMule下载</a> " + file_name + " (" + size_text + ")<br>\r\n"
+    body += "</div>\r\n<p><a href=\"/\">返回首页</a></p>\r\n"
+    return demo_page(name + " - 资源详情", body)
+
+
+def ftp_replies(stream, chunk_sizes=(), small_limit=None, take_at_end=False):
+    """A reply-reader input: flags, small limit, chunk sizes, then the server's bytes."""
+    flags = (len(chunk_sizes) << 2) | (2 if take_at_end else 0) | (1 if small_limit is not None else 0)
+    header = bytes([flags, (small_limit or 0) // 16]) + bytes(size - 1 for size in chunk_sizes)
+    return header + stream
+
+
 def seeds():
     update_block = gbk("账号：") + b"2\r\n"
     many_cookies = b"Hmany.test\n" + b"".join(
@@ -167,6 +214,38 @@ def seeds():
             # Hostile FTP replies: one without CR LF, and a SIZE past 64 bits.
             "hostile-reply-without-line-end": b"220-" + b"x" * 65536,
             "hostile-size-overflow": b"213 -9223372036854775808",
+        },
+        "ftpreplies": {
+            "split-multi-line": ftp_replies(b"230-Welcome\r\n hello\r\n230-still\r\n230 Logged in.\r\n", (3, 1, 7)),
+            "merged": ftp_replies(b"220 ready\r\n331 password\r\n230-a\r\n230 b\r\n213 1048576\r\n"
+                                  b"227 Entering Passive Mode (127,0,0,1,195,80).\r\n", take_at_end=True),
+            "small-limit": ftp_replies(b"220 " + b"w" * 70 + b"\r\n150 ok\r\n226-a\n226 b\n", (15,), small_limit=64),
+            "bare-line-ends": ftp_replies(b"150-x\n150\n213 7\n", (1,)),
+            # Hostile replies: one without a line end, and SIZE replies beyond 64 bits.
+            "hostile-reply-without-line-end": ftp_replies(b"220-" + b"x" * 100 * 1024, (256,)),
+            "hostile-size-overflow": b"213 -9223372036854775808",
+            "hostile-size-too-large": b"213 99999999999999999999",
+            "hostile-size-replies": ftp_replies(b"213 -9223372036854775808\r\n213 99999999999999999999\r\n", (5,)),
+        },
+        "resultpage": {
+            "result-page": demo_result_page(),
+            "detail-page": demo_detail_page(),
+            # Openings that never close make lazy groups try every later position; the hit
+            # pattern's tail is there up to its last lines.
+            "hostile-backtracking": (b"<a href='' target='_blank'>" * 2500 + b"</a>\r\n</a>\r\n<br>\r\n\r\n"
+                                     + "文件大小：".encode() + b"x" * 2000 + b"\r\n"
+                                     + b"<a href=\"" * 3000 + b"\">" * 3000 + b"\">eMule\r\n"),
+            "not-a-page": b"\x00\xff<a href='x' target='_blank'>",
+        },
+        "memberlogin": {
+            "check-answer": b"HTTP/1.1 200 OK\r\nSet-Cookie: check_result=0:x7kq; path=/\r\n\r\n\x00"
+                            b"127.0.0.1\tFALSE\t/\tFALSE\t0\tcheck_result\t0:x7kq",
+            "login-succeeded": b"HTTP/1.1 200 OK\r\nSet-Cookie: blogresult=0; path=/\r\n"
+                               b"Set-Cookie: sessionid=abc; Domain=.a.test; Path=/; HttpOnly\r\n\x00"
+                               b"#HttpOnly_.a.test\tTRUE\t/\tFALSE\t1924992000\tsessionid\tabc",
+            "wrong-password": b"Set-Cookie: blogresult=2\r\n\x00vod.a.test\tFALSE\t/play\tTRUE\t0\tk\tv=w",
+            "code-without-attributes": b"Set-Cookie: check_result=0:abc\r\nX-Note: x;\r\nSet-Cookie: blogresult=1\r\n"
+                                       b"\x00A.Test\tFALSE\t\tFALSE\t0\tk\t",
         },
         "execline": {
             "browser": b"firefox %u",
