@@ -54,6 +54,7 @@ QByteArray digestOf(std::string_view bytes, QCryptographicHash::Algorithm algori
 ZentrapMagnetHashesEntry magnetHashesEntry()
 {
     static std::once_flag once;
+    static QLibrary module; // its destructor leaves the library loaded
     static ZentrapMagnetHashesEntry entry = nullptr;
     std::call_once(once, [] {
         const QString path = findModule(QStringLiteral("zentrap_torrent"));
@@ -61,11 +62,11 @@ ZentrapMagnetHashesEntry magnetHashesEntry()
             qCWarning(lcCodec) << "no torrent module at" << moduleCandidates(QStringLiteral("zentrap_torrent"));
             return;
         }
-        auto* module = new QLibrary(path);
-        module->setLoadHints(QLibrary::PreventUnloadHint);
-        entry = reinterpret_cast<ZentrapMagnetHashesEntry>(module->resolve(ZENTRAP_MAGNET_HASHES_ENTRY));
+        module.setFileName(path);
+        module.setLoadHints(QLibrary::PreventUnloadHint);
+        entry = reinterpret_cast<ZentrapMagnetHashesEntry>(module.resolve(ZENTRAP_MAGNET_HASHES_ENTRY));
         if (!entry)
-            qCWarning(lcCodec) << "the torrent module cannot be used:" << module->errorString();
+            qCWarning(lcCodec) << "the torrent module cannot be used:" << module.errorString();
     });
     return entry;
 }
