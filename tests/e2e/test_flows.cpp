@@ -15,6 +15,7 @@
 #include "gui/shell/processobjects.h"
 #include "memberservice.h"
 #include "recordingdesktop.h"
+#include "treewidgetdriver.h"
 #include "update/versioncheck.h"
 
 #include <QApplication>
@@ -47,22 +48,6 @@ const QString kKeyword = QStringLiteral("双cd");
 constexpr int kBrowserWaitMs = 120000;
 constexpr int kScriptAnswerMs = 20000;
 
-QString rowText(QTreeWidgetItem* row)
-{
-    QStringList cells;
-    for (int column = 0; column < row->columnCount(); ++column)
-        cells << row->text(column);
-    return cells.join(u'|');
-}
-
-QStringList rowsOf(QTreeWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows << rowText(list->topLevelItem(i));
-    return rows;
-}
-
 // The rows a page of the demo's hits must give: hidden address, running number, name and size
 // as the page writes them (HTML-escaped, shown as captured).
 QStringList expectedRows(const QList<const demo::CatalogueEntry*>& hits, qsizetype first,
@@ -92,17 +77,6 @@ void typeText(QWidget* widget, const QString& text)
             QCoreApplication::sendEvent(widget, &commit);
         }
     }
-}
-
-void doubleClickRow(QTreeWidget* list, int row)
-{
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    QVERIFY(item);
-    list->scrollToItem(item);
-    // A view takes a double-click only on the item that the press before it went to.
-    const QPoint at = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 // The item of a window's menu bar, found by the captions a user reads.
