@@ -4,23 +4,15 @@
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/magnet_uri.hpp>
 
+#include <QByteArray>
 #include <QtGlobal>
-
-#include <algorithm>
 
 namespace {
 
 template <typename Hash, std::size_t N>
 void writeLowerHex(const Hash& hash, char (&out)[N])
 {
-    static constexpr char digits[] = "0123456789abcdef";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(hash.data());
-    const std::size_t count = std::min<std::size_t>(std::size_t(hash.size()), (N - 1) / 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    out[2 * count] = '\0';
+    qstrncpy(out, QByteArray(hash.data(), qsizetype(hash.size())).toHex().constData(), N);
 }
 
 } // namespace
