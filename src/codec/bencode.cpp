@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace zentrap::codec::bencode {
 namespace {
@@ -102,21 +103,33 @@ std::int64_t Value::integer() const
 }
 
 Dictionary::Dictionary(const Value& value)
+    : m_begin(value.type() == Value::Type::Dictionary ? value.m_begin : nullptr)
 {
-    if (value.type() != Value::Type::Dictionary)
-        return;
-    for (const char* p = value.m_begin + 1; *p != 'e';) {
-        const std::string_view key = stringAt(p);
-        const Value entry = Value::at(key.data() + key.size());
-        m_entries.push_back({key, entry, p});
-        p = entry.m_end;
-    }
+}
+
+Dictionary::Entry Dictionary::entryAt(const char* keyEncoding)
+{
+    const std::string_view key = stringAt(keyEncoding);
+    return {key, Value::at(key.data() + key.size()), keyEncoding};
+}
+
+std::size_t Dictionary::countUpTo(std::size_t limit) const
+{
+    std::size_t count = 0;
+    forEachEntry([&](const Entry&) { return ++count < limit; });
+    return count;
 }
 
 Value Dictionary::find(std::string_view key) const
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.key == key; });
-    return it == m_entries.end() ? Value() : it->value;
+    Value found;
+    forEachEntry([&](const Entry& entry) {
+        if (entry.key != key)
+            return true;
+        found = entry.value;
+        return false;
+    });
+    return found;
 }
 
 Value Dictionary::typed(std::string_view key, Value::Type type) const
@@ -220,19 +233,20 @@ bool hasSoftError(const Value& value)
     case Value::Type::Dictionary:
         break;
     }
-    const Dictionary dictionary(value);
-    const auto& entries = dictionary.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view key = entries[i].key;
-        const char* const prefix = entries[i].keyEncoding;
+    std::string_view previous;
+    bool first = true;
+    return !Dictionary(value).forEachEntry([&](const Dictionary::Entry& entry) {
+        const char* const prefix = entry.keyEncoding;
         if (prefix[0] == '0' && prefix[1] != ':')
-            return true;
-        if (hasSoftError(entries[i].value))
-            return true;
-        if (i > 0 && entries[i - 1].key >= key)
-            return true; // out of order, or the same key twice
-    }
-    return false;
+            return false;
+        if (hasSoftError(entry.value))
+            return false;
+        if (!first && previous >= entry.key)
+            return false; // out of order, or the same key twice
+        previous = entry.key;
+        first = false;
+        return true;
+    });
 }
 
 } // namespace zentrap::codec::bencode

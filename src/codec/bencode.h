@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace zentrap::codec::bencode {
 
@@ -55,7 +54,9 @@ private:
     const char* m_end = nullptr;
 };
 
-// A dictionary's entries, in the order they are written, read once.
+// A dictionary read where it lies: nothing is copied or indexed, so a dictionary of millions
+// of keys costs a walk over its bytes, never memory for its entries. Lookups walk from the
+// start and stop at the first match, as libtorrent's do.
 class Dictionary {
 public:
     struct Entry {
@@ -68,7 +69,23 @@ public:
     // Empty when `value` is not a dictionary.
     explicit Dictionary(const Value& value);
 
-    const std::vector<Entry>& entries() const { return m_entries; }
+    // Calls `visit` with each entry, in the order they are written, until it returns false.
+    // Returns false when a call did.
+    template <typename Visit>
+    bool forEachEntry(Visit&& visit) const
+    {
+        if (!m_begin)
+            return true;
+        for (const char* p = m_begin + 1; *p != 'e';) {
+            const Entry entry = entryAt(p);
+            if (!visit(entry))
+                return false;
+            p = entry.value.m_end;
+        }
+        return true;
+    }
+    // The number of entries, up to `limit` (counting stops there).
+    std::size_t countUpTo(std::size_t limit) const;
     // The value of the first entry with this key. The typed forms give nothing when that
     // value has another type, even if a later entry with the key has the type asked for.
     Value find(std::string_view key) const;
@@ -79,8 +96,9 @@ public:
     std::string_view stringOr(std::string_view key) const { return findString(key).string(); }
 
 private:
+    static Entry entryAt(const char* keyEncoding);
     Value typed(std::string_view key, Value::Type type) const;
-    std::vector<Entry> m_entries;
+    const char* m_begin = nullptr;
 };
 
 // The first value of `bytes`, or nothing when libtorrent's decoder would refuse them: broken

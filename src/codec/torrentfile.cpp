@@ -361,8 +361,8 @@ bool addV2Files(const Value& treeValue, FileList& files, std::vector<LayeredFile
     if (treeValue.type() != Type::Dictionary || depth > kMaxTreeDepth)
         return false;
     const Dictionary tree(treeValue);
-    const std::size_t entries = tree.entries().size();
-    for (const Dictionary::Entry& entry : tree.entries()) {
+    const std::size_t entries = tree.countUpTo(2);
+    return tree.forEachEntry([&](const Dictionary::Entry& entry) {
         const Value& value = entry.value;
         if (value.type() != Type::Dictionary || entry.key.empty())
             return false;
@@ -370,17 +370,19 @@ bool addV2Files(const Value& treeValue, FileList& files, std::vector<LayeredFile
         while (!name.empty() && name.front() == '/')
             name.remove_prefix(1);
         const Dictionary node(value);
-        const bool leaf = node.entries().size() == 1 && node.entries().front().key.empty();
+        Dictionary::Entry only;
+        node.forEachEntry([&](const Dictionary::Entry& first) {
+            only = first;
+            return false;
+        });
+        const bool leaf = node.countUpTo(2) == 1 && only.key.empty();
         const bool singleFile = leaf && !hasV1List && entries == 1 && depth == 0;
         std::string path = singleFile ? std::string() : rootDir;
         appendPathElement(path, name);
-        if (!leaf) {
-            if (!addV2Files(value, files, layered, pieceLength, path, true, depth + 1))
-                return false;
-            continue;
-        }
+        if (!leaf)
+            return addV2Files(value, files, layered, pieceLength, path, true, depth + 1);
 
-        const Value fileValue = node.entries().front().value;
+        const Value fileValue = only.value;
         if (fileValue.type() != Type::Dictionary)
             return false;
         const Dictionary file(fileValue);
@@ -410,10 +412,8 @@ bool addV2Files(const Value& treeValue, FileList& files, std::vector<LayeredFile
             if (size > pieceLength)
                 layered.push_back({rootHash, size});
         }
-        if (!files.add(std::move(path), size, flags))
-            return false;
-    }
-    return true;
+        return files.add(std::move(path), size, flags);
+    });
 }
 
 // A v2 torrent may carry, outside its info dictionary, the piece hashes of its files longer
@@ -426,12 +426,15 @@ bool pieceLayersUsable(const Dictionary& torrent, const std::vector<LayeredFile>
         return true;
     const Dictionary layersByRoot(layers);
     std::unordered_map<std::string_view, std::string_view> byRoot;
-    for (const Dictionary::Entry& entry : layersByRoot.entries()) {
+    const bool wellFormed = layersByRoot.forEachEntry([&](const Dictionary::Entry& entry) {
         const std::string_view hashes = entry.value.string();
         if (entry.key.size() != 32 || entry.value.type() != Type::String || hashes.size() % 32 != 0)
             return false;
         byRoot.emplace(entry.key, hashes);
-    }
+        return true;
+    });
+    if (!wellFormed)
+        return false;
     for (const LayeredFile& file : layered) {
         const auto found = byRoot.find(file.root);
         const std::int64_t pieces = (file.size + pieceLength - 1) / pieceLength;
