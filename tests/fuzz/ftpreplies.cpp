@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qsizetype fed = 0;
     qsizetype taken = 0;
     bool overflowed = false;
+    qsizetype checkedQueued = 0;
     for (qsizetype at = 0, turn = 0; at < stream.size(); ++turn) {
         const qsizetype length = chunkSizes.isEmpty() ? stream.size() : chunkSizes[turn % chunkSizes.size()];
         const QByteArrayView chunk = QByteArrayView(stream).sliced(at, std::min(length, stream.size() - at));
@@ -125,16 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fed += chunk.size();
         FUZZ_CHECK(!reader.overflowed());
         FUZZ_CHECK(reader.heldBytes() <= limit);
-        // Queued replies are the model's next ones, in order.
+        // Queued replies are the model's next ones, in order. Only the newly queued are
+        // compared: those queued before cannot have changed, and comparing all of them after
+        // every chunk made a pile of small replies quadratic in this check alone.
         FUZZ_CHECK(reader.queuedReplies() <= qsizetype(expected.size()));
-        for (qsizetype i = 0; i < reader.queuedReplies(); ++i)
+        for (qsizetype i = checkedQueued; i < reader.queuedReplies(); ++i)
             FUZZ_CHECK(reader.queuedReply(i).text == expected[size_t(i)]);
+        checkedQueued = reader.queuedReplies();
         if (!takeAtEnd) {
             while (reader.hasReply()) {
                 const FtpReply reply = reader.takeReply();
                 taken += reply.text.size();
                 checkReply(reply, expected);
             }
+            checkedQueued = 0;
         }
         FUZZ_CHECK(taken + reader.heldBytes() == fed);
     }
