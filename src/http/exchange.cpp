@@ -1,12 +1,13 @@
 #include "http/exchange.h"
 
 #include "http/cookiestore.h"
-#include "http/curllibrary.h"
 #include "http/logging.h"
 #include "http/tlstrust.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
+
+#include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
@@ -19,14 +20,17 @@ constexpr int kMaxRedirects = 20;
 std::mutex trustMutex;
 QByteArray trustedCa;
 
-// Only reached once performExchange has seen the library loaded.
-const CurlLibrary& api() { return *curlLibrary(); }
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 struct EasyCloser {
-    void operator()(CURL* handle) const { api().easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 struct ListCloser {
-    void operator()(curl_slist* list) const { api().slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyCloser>;
 using ListPtr = std::unique_ptr<curl_slist, ListCloser>;
@@ -128,7 +132,7 @@ QList<Cookie> cookiesOf(CURL* handle)
 {
     QList<Cookie> cookies;
     curl_slist* list = nullptr;
-    if (api().easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) != CURLE_OK)
         return cookies;
     for (curl_slist* entry = list; entry; entry = entry->next) {
         bool ok = false;
@@ -136,7 +140,7 @@ QList<Cookie> cookiesOf(CURL* handle)
         if (ok)
             cookies.append(cookie);
     }
-    api().slist_free_all(list);
+    curl_slist_free_all(list);
     return cookies;
 }
 
@@ -157,7 +161,7 @@ struct HopResult {
 HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
 {
     HopResult result;
-    EasyPtr handle(api().easy_init());
+    EasyPtr handle(curl_easy_init());
     if (!handle)
         return result;
     CURL* curl = handle.get();
@@ -180,7 +184,7 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
             return name == "content-type" || name == "content-length";
         });
     ListPtr headers;
-    auto add = [&](const QByteArray& line) { headers.reset(api().slist_append(headers.release(), line.constData())); };
+    auto add = [&](const QByteArray& line) { headers.reset(curl_slist_append(headers.release(), line.constData())); };
     for (const QByteArray& line : lines)
         add(line);
     if (!hasHeader(lines, "accept"))
@@ -193,61 +197,61 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
             add("Content-Length:");
     }
 
-    api().easy_setopt(curl, CURLOPT_URL, request.url.constData());
-    api().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api().easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    api().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    api().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty proxy also keeps libcurl from reading proxy settings from the environment.
     const QByteArray proxy = plainHttp ? proxyUrl(spec.proxy) : QByteArray();
-    api().easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-    api().easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, ""); // and from bypassing the given proxy because of no_proxy
     if (!spec.agent.isEmpty())
-        api().easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
-    api().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, spec.agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (isPost) {
-        api().easy_setopt(curl, CURLOPT_POST, 1L);
-        api().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        api().easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
     } else {
-        api().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    api().easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    api().easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-    api().easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    api().easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-    api().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    api().easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
-    api().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    api().easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
     if (spec.connectTimeoutMs > 0)
-        api().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
     const QByteArray caFile = trustedCaFile();
     if (!caFile.isEmpty())
-        api().easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     // Cookies: an empty cookie file switches libcurl's engine on without reading anything.
     // Only the cookies this host may get are loaded: the store can hold thousands.
     if (spec.cookies != CookieUse::None)
-        api().easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     QList<Cookie> loaded;
     if (spec.cookies == CookieUse::Shared) {
         const QByteArray host = QUrl::fromEncoded(request.url).host(QUrl::FullyEncoded).toLatin1();
         for (const QByteArray& line : cookieStore().netscapeLinesFor(host)) {
             loaded.append(CookieStore::fromNetscapeLine(line));
-            api().easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.constData());
         }
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    api().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    result.code = api().easy_perform(curl);
+    result.code = curl_easy_perform(curl);
     if (result.code != CURLE_OK)
-        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(api().easy_strerror(result.code));
-    api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+        result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(result.code));
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     char* location = nullptr;
-    if (api().easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         result.redirectTo = location;
 
     const bool redirects = spec.followRedirects && result.code == CURLE_OK && !result.redirectTo.isEmpty()
@@ -381,15 +385,10 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
 
 ExchangeResult performExchange(const ExchangeSpec& spec)
 {
+    initialiseCurlOnce();
     QElapsedTimer clock;
     clock.start();
-    ExchangeResult result;
-    if (curlLibrary()) {
-        result = exchange(spec, clock);
-    } else {
-        result.curlCode = int(CURLE_FAILED_INIT);
-        result.error = "libcurl could not be loaded";
-    }
+    ExchangeResult result = exchange(spec, clock);
     result.elapsedMs = clock.elapsed();
     if (result.failed()) {
         const bool cancelled = spec.cancel && spec.cancel->load(std::memory_order_relaxed);
