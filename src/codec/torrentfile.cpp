@@ -370,12 +370,15 @@ bool addV2Files(const Value& treeValue, FileList& files, std::vector<LayeredFile
         while (!name.empty() && name.front() == '/')
             name.remove_prefix(1);
         const Dictionary node(value);
+        // A file is a node whose only entry has the empty key.
         Dictionary::Entry only;
-        node.forEachEntry([&](const Dictionary::Entry& first) {
-            only = first;
-            return false;
+        std::size_t nodeEntries = 0;
+        node.forEachEntry([&](const Dictionary::Entry& entry) {
+            if (nodeEntries++ == 0)
+                only = entry;
+            return nodeEntries < 2;
         });
-        const bool leaf = node.countUpTo(2) == 1 && only.key.empty();
+        const bool leaf = nodeEntries == 1 && only.key.empty();
         const bool singleFile = leaf && !hasV1List && entries == 1 && depth == 0;
         std::string path = singleFile ? std::string() : rootDir;
         appendPathElement(path, name);
