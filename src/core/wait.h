@@ -10,13 +10,22 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 namespace zentrap {
 
-// What the waiting thread does while it sleeps. DispatchEvents keeps a window responsive and
-// lets other handlers run nested inside the wait (each nested wait ends before the outer one
-// resumes); BlockEvents dispatches nothing until the wait ends.
-enum class WhileWaiting { DispatchEvents, BlockEvents };
+// What the waiting thread does while it sleeps.
+// - DispatchEvents keeps a window responsive and lets other handlers run nested inside the
+//   wait (each nested wait ends before the outer one resumes).
+// - PaintOnly keeps the windows painting and answering the window manager, but no handler of
+//   the program runs: user input (keys, mouse, close requests, drag and drop), the program's
+//   timers (QTimer and QTimer::singleShot) and socket notifiers are held back and come after
+//   the wait, in their order. Posted events are still delivered, because Qt paints and lays
+//   out through them (and the wait's own wake-up is one); the program wires no handler of a
+//   window event through a queued connection. Only the application's thread has windows: on
+//   another thread this is BlockEvents.
+// - BlockEvents dispatches nothing until the wait ends.
+enum class WhileWaiting { DispatchEvents, PaintOnly, BlockEvents };
 
 // Milliseconds on the monotonic clock.
 qint64 monotonicMs();
@@ -57,8 +66,9 @@ public:
 
     // Sleeps until notify() has been called since `seen` was read, or the deadline passes.
     // Returns true when it was notified. Without an application object it always blocks.
-    // A sleep that dispatches events also ends, returning false, when the thread's event loops
-    // are told to end (the application quits): no event could be dispatched any more.
+    // A sleep that dispatches events (or only paints) also ends, returning false, when the
+    // thread's event loops are told to end (the application quits): no event could be
+    // dispatched any more.
     bool sleep(quint64 seen, Deadline deadline, WhileWaiting mode);
 
     struct State;
@@ -87,9 +97,11 @@ private:
 
 // Sleeps until the job is done or the deadline passes; true when it was done in time. The
 // deadline is looked at first on every wake-up, so events arriving meanwhile never extend it.
-// A wait that dispatches events gives up as at its deadline when the application quits
-// meanwhile, so that the handlers nested in it unwind to the main loop, which then ends.
-bool waitFor(Job& job, Deadline deadline, WhileWaiting mode);
+// A stop requested through `stop` (from a handler nested in the wait, or another thread) ends
+// the wait at once, as its deadline would. A wait that dispatches events gives up as at its
+// deadline when the application quits meanwhile, so that the handlers nested in it unwind to
+// the main loop, which then ends.
+bool waitFor(Job& job, Deadline deadline, WhileWaiting mode, std::stop_token stop = {});
 
 // Dispatches the calling thread's pending events once, then returns.
 void dispatchPendingEvents();

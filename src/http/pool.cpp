@@ -108,10 +108,10 @@ Pool& pool()
 
 std::shared_ptr<Job> runInPool(std::function<void(const Job& job)> work) { return pool().run(std::move(work)); }
 
-bool runAndWait(std::function<void(const Job& job)> work, Deadline deadline, WhileWaiting mode)
+bool runAndWait(std::function<void(const Job& job)> work, Deadline deadline, WhileWaiting mode, std::stop_token stop)
 {
     const std::shared_ptr<Job> job = runInPool(std::move(work));
-    if (waitFor(*job, deadline, mode))
+    if (waitFor(*job, deadline, mode, std::move(stop)))
         return true;
     job->cancel();
     return false;

@@ -21,8 +21,10 @@ std::shared_ptr<Job> runInPool(std::function<void(const Job& job)> work);
 // Runs `work` in the pool and sleeps until it has returned or the deadline passes; true when
 // it returned in time. Past the deadline the job is cancelled and whatever `work` writes
 // later goes nowhere the caller looks (it writes into storage it shares with the caller,
-// such as a captured shared_ptr).
-bool runAndWait(std::function<void(const Job& job)> work, Deadline deadline, WhileWaiting mode);
+// such as a captured shared_ptr). A stop requested through `stop` ends the wait at once and
+// cancels the job, as the deadline does.
+bool runAndWait(std::function<void(const Job& job)> work, Deadline deadline, WhileWaiting mode,
+                std::stop_token stop = {});
 
 // The most pool threads that were ever running work at the same moment.
 int peakBusyThreads();

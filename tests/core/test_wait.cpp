@@ -1,12 +1,55 @@
 #include "core/wait.h"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest>
 
 #include <thread>
 
+#include <unistd.h>
+
 using namespace zentrap;
+
+namespace {
+
+// A timer of Qt's own kind (not a QTimer), which a PaintOnly wait lets through: it stands for
+// the machinery that keeps windows drawn, and ends the waits below.
+class BasicTimer : public QObject {
+public:
+    BasicTimer(int intervalMs, std::function<void()> onTimeout) : m_onTimeout(std::move(onTimeout))
+    {
+        m_id = startTimer(intervalMs, Qt::PreciseTimer);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_id)
+            return;
+        killTimer(m_id);
+        m_onTimeout();
+    }
+
+private:
+    std::function<void()> m_onTimeout;
+    int m_id = 0;
+};
+
+// Records the events that reach it.
+class Recorder : public QObject {
+public:
+    QList<QEvent::Type> seen;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        seen << event->type();
+        return QObject::event(event);
+    }
+};
+
+} // namespace
 
 class TestWait : public QObject {
     Q_OBJECT
@@ -107,6 +150,130 @@ private slots:
         QTimer::singleShot(10, this, [&finished] { finished.finish(); });
         QVERIFY(waitFor(finished, Deadline::in(10000), WhileWaiting::DispatchEvents));
         QVERIFY(!waitFor(never, Deadline::in(20), WhileWaiting::DispatchEvents));
+    }
+
+    // The program's timers come due during the wait but fire only after it, in order; one
+    // without interval does not keep the wait busy meanwhile.
+    void paintOnlyHoldsTheProgramsTimersBack()
+    {
+        QStringList order;
+        QTimer repeating;
+        connect(&repeating, &QTimer::timeout, this, [&] {
+            if (!order.contains(u"repeating"))
+                order << QStringLiteral("repeating");
+        });
+        repeating.start(1);
+        QTimer singleShot;
+        singleShot.setSingleShot(true);
+        connect(&singleShot, &QTimer::timeout, this, [&] { order << QStringLiteral("single shot"); });
+        singleShot.start(2);
+        QTimer zero;
+        zero.setSingleShot(true);
+        connect(&zero, &QTimer::timeout, this, [&] { order << QStringLiteral("zero"); });
+        zero.start(0);
+        QTimer::singleShot(3, this, [&] { order << QStringLiteral("timed call"); });
+
+        // Qt's kind of timer, due after all of them, ends the wait: theirs would have come first.
+        Job job;
+        const BasicTimer end(30, [&] {
+            order << QStringLiteral("end");
+            job.finish();
+        });
+        QVERIFY(waitFor(job, Deadline::in(60000), WhileWaiting::PaintOnly));
+        QCOMPARE(order, QStringList{u"end"_qs});
+        QTRY_COMPARE(order.size(), 5);
+        QCOMPARE(order.mid(1).count(u"repeating"_qs), 1);
+        QVERIFY(order.contains(u"single shot"_qs) && order.contains(u"zero"_qs) && order.contains(u"timed call"_qs));
+        // Each held timer fires once, not once per tick it missed: a timer that comes due after
+        // several more of their intervals finds no second call.
+        bool later = false;
+        QTimer::singleShot(20, this, [&later] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(order.count(u"single shot"_qs), 1);
+        QCOMPARE(order.count(u"timed call"_qs), 1);
+        QCOMPARE(order.count(u"zero"_qs), 1);
+        QVERIFY(repeating.isActive());
+    }
+
+    // A socket with data waiting is taken up after the wait; posted calls (Qt paints through
+    // them) are delivered during it; drag and drop is refused.
+    void paintOnlyHoldsSocketsAndDropsButDeliversPostedEvents()
+    {
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        QCOMPARE(::write(fds[1], "x", 1), ssize_t(1));
+        QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+        QStringList order;
+        connect(&notifier, &QSocketNotifier::activated, this, [&] {
+            char byte = 0;
+            QCOMPARE(::read(fds[0], &byte, 1), ssize_t(1));
+            order << QStringLiteral("socket");
+        });
+        Recorder target;
+        Job job;
+        bool dropAccepted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                order << QStringLiteral("posted");
+                QEvent drop(QEvent::Drop);
+                QCoreApplication::sendEvent(&target, &drop);
+                dropAccepted = drop.isAccepted();
+            },
+            Qt::QueuedConnection);
+        const BasicTimer end(30, [&] {
+            order << QStringLiteral("end");
+            job.finish();
+        });
+        QVERIFY(waitFor(job, Deadline::in(60000), WhileWaiting::PaintOnly));
+        QCOMPARE(order, (QStringList{u"posted"_qs, u"end"_qs}));
+        QVERIFY(!dropAccepted);
+        QVERIFY(!target.seen.contains(QEvent::Drop));
+        QTRY_COMPARE(order.size(), 3);
+        QCOMPARE(order.last(), u"socket"_qs);
+        QVERIFY(notifier.isEnabled());
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+
+    void paintOnlyEndsAtItsDeadlineAndWhenNotified()
+    {
+        Job never;
+        QVERIFY(!waitFor(never, Deadline::in(30), WhileWaiting::PaintOnly));
+        Job job;
+        std::thread worker([&job] { job.finish(); });
+        QVERIFY(waitFor(job, Deadline::never(), WhileWaiting::PaintOnly));
+        worker.join();
+        // Off the application's thread there are no windows: it blocks.
+        bool done = false;
+        std::thread other([&done] {
+            Job fromAnotherThread;
+            fromAnotherThread.finish();
+            done = waitFor(fromAnotherThread, Deadline::in(60000), WhileWaiting::PaintOnly);
+        });
+        other.join();
+        QVERIFY(done);
+    }
+
+    // A handler nested in the wait (the login window closing) ends it at once, though the work
+    // it waits for never ends and the wait has no deadline.
+    void stopRequestedInsideTheWaitEndsIt_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("requested during the wait") << false;
+        QTest::newRow("requested before it") << true;
+    }
+    void stopRequestedInsideTheWaitEndsIt()
+    {
+        QFETCH(bool, before);
+        std::stop_source stop;
+        if (before)
+            stop.request_stop();
+        else
+            QTimer::singleShot(0, this, [&stop] { stop.request_stop(); });
+        Job never;
+        QVERIFY(!waitFor(never, Deadline::never(), WhileWaiting::DispatchEvents, stop.get_token()));
+        QVERIFY(stop.stop_requested());
     }
 
     void neverMeansNoLimit()
