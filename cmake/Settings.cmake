@@ -37,6 +37,8 @@ set(ZENTRAP_ABOUT_CONTACT_LINE "作者联系：10000003" CACHE STRING "About win
 set(ZENTRAP_UPDATE_CHECK_TIMEOUT_SECONDS "5" CACHE STRING "Time limit of the start-up update check's HTTP GET")
 set(ZENTRAP_XMLHTTP_CONNECT_TIMEOUT_SECONDS "30" CACHE STRING "Connect time-out of the detail-page request")
 set(ZENTRAP_XMLHTTP_STALL_TIMEOUT_SECONDS "60" CACHE STRING "No-progress time-out of the detail-page request")
+set(ZENTRAP_XMLHTTP_TOTAL_TIMEOUT_SECONDS "30" CACHE STRING "Total time limit of the detail-page request, however steadily the server sends")
+set(ZENTRAP_LOGIN_TOTAL_TIMEOUT_SECONDS "30" CACHE STRING "Total time limit of each of the member login's two exchanges")
 set(ZENTRAP_FTP_REPLY_TIMEOUT_MS "30000" CACHE STRING "FTP: time limit for an awaited reply")
 set(ZENTRAP_FTP_RETRY_PAUSE_MS "5000" CACHE STRING "FTP: pause before a failed attempt is retried")
 set(ZENTRAP_FTP_TIMER_INTERVAL_MS "1000" CACHE STRING "FTP: progress timer interval")

@@ -1,5 +1,6 @@
 #include "http/exchange.h"
 
+#include "core/wait.h"
 #include "http/cookiestore.h"
 #include "http/logging.h"
 #include "http/tlstrust.h"
@@ -158,7 +159,8 @@ struct HopResult {
     Hop hop;
 };
 
-HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
+// `timeoutMs` > 0: what is left of the exchange's total limit.
+HopResult runHop(const ExchangeSpec& spec, const HopRequest& request, qint64 timeoutMs)
 {
     HopResult result;
     EasyPtr handle(curl_easy_init());
@@ -226,6 +228,8 @@ HopResult runHop(const ExchangeSpec& spec, const HopRequest& request)
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer, larger appends for big pages
     if (spec.connectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(spec.connectTimeoutMs));
+    if (timeoutMs > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
     const QByteArray caFile = trustedCaFile();
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
@@ -341,8 +345,15 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
         return result;
     }
 
+    const Deadline deadline = spec.totalTimeoutMs > 0 ? Deadline::in(spec.totalTimeoutMs) : Deadline::never();
     for (int hops = 0;; ++hops) {
-        HopResult hop = runHop(spec, request);
+        if (deadline.hasPassed()) {
+            result.timedOut = true;
+            result.curlCode = int(CURLE_OPERATION_TIMEDOUT);
+            result.error = "time limit of " + QByteArray::number(spec.totalTimeoutMs) + " ms reached";
+            return result;
+        }
+        HopResult hop = runHop(spec, request, deadline.isNever() ? 0 : std::max<qint64>(deadline.remainingMs(), 1));
         qCDebug(lcHttp).noquote() << request.method << loggableUrl(request.url) << "->" << hop.status
                                   << hop.hop.body.size() << "bytes" << clock.elapsed() << "ms";
         result.status = int(hop.status);
@@ -355,6 +366,7 @@ ExchangeResult exchange(const ExchangeSpec& spec, QElapsedTimer& clock)
             if (hop.hop.headersComplete)
                 result.rawHeaders = hop.hop.rawHeaders;
             result.curlCode = int(hop.code);
+            result.timedOut = hop.code == CURLE_OPERATION_TIMEDOUT;
             result.error = tooLarge ? "response body larger than " + QByteArray::number(spec.maxBodyBytes) + " bytes"
                                     : hop.error;
             return result;

@@ -40,6 +40,9 @@ struct ExchangeSpec {
     bool followRedirects = true;
     int connectTimeoutMs = 0;  // 0: libcurl's own limit
     int stallTimeoutMs = 0;    // no byte moving in either direction for this long ends it; 0: never
+    // The whole exchange, every redirect hop included, ends as a failure this long after it
+    // started, however steadily bytes move; 0: no limit.
+    int totalTimeoutMs = 0;
     // A response body growing past this many bytes ends the exchange as a failure and is
     // dropped; 0: no limit.
     qint64 maxBodyBytes = kMaxResponseBodyBytes;
@@ -52,6 +55,7 @@ struct ExchangeResult {
     int status = 0;        // the final response's status code; 0 when none arrived
     int curlCode = 0;      // libcurl's CURLcode of the failing hop; 0 when every hop completed
     QByteArray error;      // libcurl's message for curlCode, or why no request was made
+    bool timedOut = false; // the connect time-out or the total time limit ended it
     qint64 elapsedMs = 0;
 
     bool failed() const { return curlCode != 0 || !error.isEmpty(); }

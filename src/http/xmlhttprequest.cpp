@@ -31,17 +31,26 @@ Text xmlHttpRequest(const Text& url, const XmlHttpOptions& options, const XmlHtt
     spec.cookies = CookieUse::Shared;
     spec.connectTimeoutMs = timeouts.connectMs;
     spec.stallTimeoutMs = timeouts.stallMs;
+    spec.totalTimeoutMs = timeouts.totalMs;
 
     auto result = std::make_shared<Text>();
     cookieStore(); // made on this thread, so its signal belongs to the window thread
-    const int limit = options.timeLimitMs.value_or(0);
+    // The exchange ends itself at its total limit; the wait gives up then as well, whatever
+    // keeps the exchange's thread.
+    const int callerLimit = options.timeLimitMs.value_or(0);
+    const int limit = callerLimit > 0 && (timeouts.totalMs <= 0 || callerLimit < timeouts.totalMs) ? callerLimit
+                                                                                                  : timeouts.totalMs;
     const bool done = runAndWait(
         [spec, result](const Job& job) {
             ExchangeSpec withCancel = spec;
             withCancel.cancel = &job.cancelFlag();
-            *result = textOf(performExchange(withCancel).body);
+            const ExchangeResult exchange = performExchange(withCancel);
+            // Cut off at the limit, a page is no page, whichever of the exchange and the wait
+            // gives up first.
+            if (!exchange.timedOut)
+                *result = textOf(exchange.body);
         },
-        limit > 0 ? Deadline::in(limit) : Deadline::never(), WhileWaiting::BlockEvents);
+        limit > 0 ? Deadline::in(limit) : Deadline::never(), WhileWaiting::PaintOnly);
     if (!done) {
         qCWarning(lcHttp).noquote() << "XMLHTTP request of" << loggableUrl(url) << "passed its limit of" << limit << "ms";
         return {};

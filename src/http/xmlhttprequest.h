@@ -1,9 +1,10 @@
 #pragma once
-// The second way the program reads a page, standing in for the system's XML HTTP object:
-// the window thread blocks, dispatching nothing, until the request ends. The result is the
-// body read as text up to its first zero byte, unconverted. The request always takes part
-// in the shared cookie store and follows redirects. Its own connect and no-progress
-// time-outs make it end even when the server never answers.
+// The second way the program reads a page, standing in for the system's XML HTTP object: the
+// window takes no input and runs no handler until the request ends, as a window blocked on
+// the object did, but it keeps painting and answering the window manager meanwhile. The result
+// is the body read as text up to its first zero byte, unconverted. The request always takes
+// part in the shared cookie store and follows redirects. Its own connect and no-progress
+// time-outs and a total time limit make it end whatever the server does.
 
 #include "core/text.h"
 
@@ -29,6 +30,8 @@ struct XmlHttpOptions {
 struct XmlHttpTimeouts {
     int connectMs = settings::xmlHttpConnectTimeoutSeconds * 1000;
     int stallMs = settings::xmlHttpStallTimeoutSeconds * 1000; // no byte moved for this long
+    // The whole request, however steadily the server trickles; the call then returns empty text.
+    int totalMs = settings::xmlHttpTotalTimeoutSeconds * 1000;
 };
 
 // `url` is used as given (no scheme is added); anything but an http or https URL gives

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(zentrap::test::ScriptedReply)
+
 using namespace zentrap;
 using namespace zentrap::http;
 using namespace zentrap::test;
@@ -32,9 +34,11 @@ private slots:
     void bodyPastTheLimitIsNoPage();
     void urlIsUsedAsGiven();
     void sharedCookiesGoBothWays();
-    void windowThreadDispatchesNothingWhileItWaits();
+    void windowThreadRunsNoHandlerWhileItWaits();
     void defaultTimeoutsComeFromTheSettings();
     void silentServerEndsAtTheStallTimeout();
+    void trickleEndsAtTheTotalLimit_data();
+    void trickleEndsAtTheTotalLimit();
     void timeLimitGivesEmptyTextAndTheLateResultGoesNowhere();
 };
 
@@ -124,14 +128,16 @@ void TestXmlHttpRequest::sharedCookiesGoBothWays()
     QCOMPARE(server.lastRequest().header("Cookie"), QByteArray("x=1"));
 }
 
-void TestXmlHttpRequest::windowThreadDispatchesNothingWhileItWaits()
+void TestXmlHttpRequest::windowThreadRunsNoHandlerWhileItWaits()
 {
     HttpTestServer server;
     ScriptedReply slow = ScriptedReply::ok("slow detail");
     slow.dribbleIntervalMs = 3;
     server.setDefaultReply(slow);
+    // A timer of the program that comes due meanwhile fires only once the request is over (the
+    // window only paints while it waits).
     bool fired = false;
-    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QTimer::singleShot(1, this, [&fired] { fired = true; });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(xmlHttpRequest(server.url()), QByteArray("slow detail"));
@@ -145,6 +151,7 @@ void TestXmlHttpRequest::defaultTimeoutsComeFromTheSettings()
     const XmlHttpTimeouts defaults;
     QCOMPARE(defaults.connectMs, settings::xmlHttpConnectTimeoutSeconds * 1000);
     QCOMPARE(defaults.stallMs, settings::xmlHttpStallTimeoutSeconds * 1000);
+    QCOMPARE(defaults.totalMs, settings::xmlHttpTotalTimeoutSeconds * 1000);
     QCOMPARE(settings::xmlHttpConnectTimeoutSeconds, 30);
     QCOMPARE(settings::xmlHttpStallTimeoutSeconds, 60);
 }
@@ -157,6 +164,36 @@ void TestXmlHttpRequest::silentServerEndsAtTheStallTimeout()
     clock.start();
     QVERIFY(xmlHttpRequest(server.url(), {}, {.connectMs = 1000, .stallMs = 300}).isEmpty());
     QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 2500, QByteArray::number(clock.elapsed()).constData());
+}
+
+void TestXmlHttpRequest::trickleEndsAtTheTotalLimit_data()
+{
+    QTest::addColumn<QByteArray>("scheme");
+    QTest::addColumn<ScriptedReply>("reply");
+    // A byte now and then keeps the no-progress time-out from ever passing.
+    ScriptedReply body = ScriptedReply::ok(QByteArray(1 << 20, 'x'));
+    body.dribbleIntervalMs = 20;
+    ScriptedReply headers = ScriptedReply::raw("HTTP/1.1 200 OK\r\nX-Slow: " + QByteArray(1 << 20, 'y'));
+    headers.dribbleIntervalMs = 20;
+    QTest::newRow("body trickles") << QByteArray("http") << body;
+    QTest::newRow("header line trickles") << QByteArray("http") << headers;
+    // TLS to a plain-HTTP port: the server waits for the end of a request that never comes.
+    QTest::newRow("https to a plain port") << QByteArray("https") << ScriptedReply::ok("never seen");
+}
+
+void TestXmlHttpRequest::trickleEndsAtTheTotalLimit()
+{
+    QFETCH(QByteArray, scheme);
+    QFETCH(ScriptedReply, reply);
+    HttpTestServer server;
+    server.setDefaultReply(reply);
+    const QByteArray url = scheme + "://127.0.0.1:" + QByteArray::number(server.port()) + "/detail.html";
+    QElapsedTimer clock;
+    clock.start();
+    // Connect and no-progress limits far beyond what this test may take: only the total one ends it.
+    QVERIFY(xmlHttpRequest(url, {}, {.connectMs = 600000, .stallMs = 600000, .totalMs = 300}).isEmpty());
+    QVERIFY(clock.elapsed() >= 300);
+    QTRY_COMPARE(server.openConnectionCount(), 0);
 }
 
 void TestXmlHttpRequest::timeLimitGivesEmptyTextAndTheLateResultGoesNowhere()
