@@ -94,14 +94,14 @@ Text signedInCaption(const Text& account, const Text& status)
 MemberLoginSetup MemberLoginSetup::fromSettings() { return MemberLoginSetup{gbk(settings::memberLoginEndpoint)}; }
 
 std::optional<Text> runMemberLogin(const MemberLoginSetup& setup, const Text& account, const Text& password,
-                                   const std::function<bool()>& stillWanted)
+                                   const std::function<bool()>& stillWanted, std::stop_token stop)
 {
     QElapsedTimer clock;
     clock.start();
 
     Text checkHeaders;
-    http::loginRequest(checkUrl(setup.endpoint, account), {.rawHeaders = &checkHeaders}, setup.timeouts);
-    if (!stillWanted()) {
+    http::loginRequest(checkUrl(setup.endpoint, account), {.rawHeaders = &checkHeaders}, setup.timeouts, stop);
+    if (!stillWanted() || stop.stop_requested()) {
         qCDebug(lcAccount) << "login dropped after the check: its window was closed";
         return std::nullopt;
     }
@@ -116,8 +116,8 @@ std::optional<Text> runMemberLogin(const MemberLoginSetup& setup, const Text& ac
     http::loginRequest(setup.endpoint + kLoginPath,
                        {.method = &method, .body = loginFormBody(account, passwordDigest(password, code), code),
                         .rawHeaders = &loginHeaders},
-                       setup.timeouts);
-    if (!stillWanted()) {
+                       setup.timeouts, stop);
+    if (!stillWanted() || stop.stop_requested()) {
         qCDebug(lcAccount) << "login answer dropped: its window was closed";
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace zentrap::account {
 
@@ -59,9 +60,12 @@ struct MemberLoginSetup {
 };
 
 // Runs the check and the login exchanges. `stillWanted` is asked after each exchange: once it
-// says no, the remaining steps are dropped and nothing is returned. Otherwise returns the
-// login answer's raw header block (empty when the service did not answer).
+// says no, the remaining steps are dropped and nothing is returned. A stop requested through
+// `stop` ends the running exchange at once (the window closed); `stillWanted` should then say
+// no. Otherwise returns the login answer's raw header block (empty when the service did not
+// answer).
 std::optional<Text> runMemberLogin(const MemberLoginSetup& setup, const Text& account, const Text& password,
-                                   const std::function<bool()>& stillWanted = [] { return true; });
+                                   const std::function<bool()>& stillWanted = [] { return true; },
+                                   std::stop_token stop = {});
 
 } // namespace zentrap::account

@@ -20,7 +20,7 @@ Text loginHeaderText(const Text& url, const Text& method, const Text& headerText
     return withDefaultHeaders(headerText, url, method, body, rules);
 }
 
-Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTimeouts& timeouts)
+Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTimeouts& timeouts, std::stop_token stop)
 {
     Text method = options.method ? *options.method : Text("GET");
     if (method.toUpper() != "POST") {
@@ -46,6 +46,7 @@ Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTime
     spec.cookies = CookieUse::Shared;
     spec.connectTimeoutMs = timeouts.connectMs;
     spec.stallTimeoutMs = std::max(timeouts.sendMs, timeouts.receiveMs);
+    spec.totalTimeoutMs = timeouts.totalMs;
 
     auto result = std::make_shared<ExchangeResult>();
     cookieStore(); // made on this thread, so its signal belongs to the window thread
@@ -55,9 +56,14 @@ Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTime
             withCancel.cancel = &job.cancelFlag();
             *result = performExchange(withCancel);
         },
-        Deadline::never(), WhileWaiting::DispatchEvents);
-    if (!done)
+        timeouts.totalMs > 0 ? Deadline::in(timeouts.totalMs) : Deadline::never(), WhileWaiting::DispatchEvents,
+        std::move(stop));
+    // Ended at its limit, by the exchange or by the wait, whichever came first: no answer.
+    if (!done || result->timedOut) {
+        if (options.rawHeaders)
+            options.rawHeaders->clear();
         return {};
+    }
     if (options.rawHeaders)
         *options.rawHeaders = result->rawHeaders;
     return result->body;

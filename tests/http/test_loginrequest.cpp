@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(zentrap::test::ScriptedReply)
+
 using namespace zentrap;
 using namespace zentrap::http;
 using namespace zentrap::test;
@@ -48,6 +50,9 @@ private slots:
     void unparsableUrlLeavesTheOutputAlone();
     void defaultTimeoutsAreEighteenSeconds();
     void silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives();
+    void trickleEndsAtTheTotalLimit_data();
+    void trickleEndsAtTheTotalLimit();
+    void stopEndsTheExchangeAtOnce();
     void refusedConnectionGivesEmptyResults();
 };
 
@@ -203,6 +208,7 @@ void TestLoginRequest::defaultTimeoutsAreEighteenSeconds()
     QCOMPARE(defaults.connectMs, 18000);
     QCOMPARE(defaults.sendMs, 18000);
     QCOMPARE(defaults.receiveMs, 18000);
+    QCOMPARE(defaults.totalMs, settings::loginTotalTimeoutSeconds * 1000);
 }
 
 void TestLoginRequest::silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives()
@@ -222,6 +228,61 @@ void TestLoginRequest::silentServerEndsAtTheReceiveTimeoutWhileTheWindowLives()
     QVERIFY(raw.isEmpty());
     QVERIFY2(elapsed >= 400 && elapsed < 2500, QByteArray::number(elapsed).constData());
     QVERIFY2(ticks >= elapsed / 20 / 2, QByteArray::number(ticks).constData());
+}
+
+void TestLoginRequest::trickleEndsAtTheTotalLimit_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    // One header line now and then, or a body byte: the 18-second time-outs never pass.
+    QByteArray lines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 100000; ++i)
+        lines += "X-Line: " + QByteArray::number(i) + "\r\n";
+    ScriptedReply headers = ScriptedReply::raw(lines);
+    headers.dribbleIntervalMs = 5;
+    ScriptedReply body = ScriptedReply::ok(QByteArray(1 << 20, 'x'), {"Set-Cookie: blogresult=0"});
+    body.dribbleIntervalMs = 5;
+    QTest::newRow("header lines trickle") << headers;
+    QTest::newRow("answer complete, body trickles") << body;
+}
+
+void TestLoginRequest::trickleEndsAtTheTotalLimit()
+{
+    QFETCH(ScriptedReply, reply);
+    HttpTestServer server;
+    server.setDefaultReply(reply);
+    Text raw = "before";
+    QElapsedTimer clock;
+    clock.start();
+    const Bytes body = loginRequest(server.url("/check"), {.rawHeaders = &raw},
+                                    {.connectMs = 600000, .sendMs = 600000, .receiveMs = 600000, .totalMs = 300});
+    QVERIFY(body.isEmpty());
+    // An answer cut off at the limit is no answer, even when its cookie had arrived.
+    QVERIFY(raw.isEmpty());
+    QVERIFY(clock.elapsed() >= 300);
+    QTRY_COMPARE(server.openConnectionCount(), 0);
+}
+
+void TestLoginRequest::stopEndsTheExchangeAtOnce()
+{
+    HttpTestServer server;
+    server.setDefaultReply(ScriptedReply::silence());
+    std::stop_source stop;
+    // The request reaching the server is the moment the login window closes.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!server.requests().isEmpty())
+            stop.request_stop();
+    });
+    watch.start(1);
+    Text raw = "before";
+    // No limit of its own would end it within the test's time.
+    const Bytes body = loginRequest(server.url("/check"), {.rawHeaders = &raw},
+                                    {.connectMs = 600000, .sendMs = 600000, .receiveMs = 600000, .totalMs = 600000},
+                                    stop.get_token());
+    QVERIFY(stop.stop_requested());
+    QVERIFY(body.isEmpty());
+    QVERIFY(raw.isEmpty());
+    QTRY_COMPARE(server.openConnectionCount(), 0);
 }
 
 void TestLoginRequest::refusedConnectionGivesEmptyResults()

@@ -90,8 +90,9 @@ void LoginWindow::logIn()
     }
 
     m_loggingIn = true;
-    const std::optional<Text> answer =
-        account::runMemberLogin(m_setup, account, password, [this] { return !m_closedDuringLogin; });
+    m_loginStop = std::stop_source();
+    const std::optional<Text> answer = account::runMemberLogin(
+        m_setup, account, password, [this] { return !m_closedDuringLogin; }, m_loginStop.get_token());
     m_loggingIn = false;
     if (m_closedDuringLogin) {
         deleteLater();
@@ -118,10 +119,12 @@ void LoginWindow::closeEvent(QCloseEvent* event)
         return;
     // While a login runs, its handler is still on the stack below us: it deletes the window
     // once it has unwound.
-    if (m_loggingIn)
+    if (m_loggingIn) {
         m_closedDuringLogin = true;
-    else
+        m_loginStop.request_stop();
+    } else {
         deleteLater();
+    }
 }
 
 } // namespace zentrap::gui

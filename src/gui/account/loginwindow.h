@@ -5,13 +5,15 @@
 //
 // The login's two exchanges keep the window handling events, so the user may close the
 // window or press "登陆" again meanwhile: a second press is refused, and a window closed
-// during a login hides at once, drops the remaining steps and goes away when the login has
-// unwound, so no step touches freed controls.
+// during a login hides at once, ends the exchange still running, drops the remaining steps and
+// goes away when the login has unwound, so no step touches freed controls.
 
 #include "account/memberlogin.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <stop_token>
 
 class QLabel;
 class QLineEdit;
@@ -53,6 +55,7 @@ private:
     account::MemberLoginSetup m_setup;
     bool m_loggingIn = false;
     bool m_closedDuringLogin = false;
+    std::stop_source m_loginStop; // the running login's; a closed window requests the stop
 };
 
 } // namespace zentrap::gui

@@ -51,6 +51,7 @@ private slots:
     void loginAgainstTheServiceSignsIn();
     void closingDuringTheCheckDropsTheLogin();
     void closingDuringTheLoginDropsItsAnswer();
+    void closingEndsTheRunningExchange();
     void secondPressDuringALoginIsRefused();
     void badAnswersLeaveTheWindowAsItWas_data();
     void badAnswersLeaveTheWindowAsItWas();
@@ -212,7 +213,10 @@ void TestLoginWindow::closingDuringTheCheckDropsTheLogin()
     QVERIFY(!window->isVisible());
     processDeferredDeletes();
     QVERIFY(m_window.isNull());
-    QCOMPARE(server.requests().size(), 1);
+    // The close ends the check at once, maybe before the service saw it; the form never goes.
+    QVERIFY(server.requests().size() <= 1);
+    for (const test::RecordedRequest& request : server.requests())
+        QVERIFY(request.requestLine.startsWith("GET /check?"));
     QCOMPARE(m_mainWindow->windowTitle(), QStringLiteral("Zentrap"));
 }
 
@@ -236,6 +240,35 @@ void TestLoginWindow::closingDuringTheLoginDropsItsAnswer()
     window->透明标签2->press();
 
     QCOMPARE(server.requests().size(), 2);
+    processDeferredDeletes();
+    QVERIFY(m_window.isNull());
+    QCOMPARE(m_mainWindow->windowTitle(), QStringLiteral("Zentrap"));
+}
+
+void TestLoginWindow::closingEndsTheRunningExchange()
+{
+    HttpTestServer server;
+    server.setReply(kCheckTarget, ScriptedReply::silence());
+    // Limits far beyond the test's own: only the close can end the check.
+    m_window = new LoginWindow(m_mainWindow.get(),
+                               {server.url(""), {.connectMs = 600000, .sendMs = 600000, .receiveMs = 600000, .totalMs = 600000}});
+    m_window->show();
+    m_window->编辑框1->setText(QStringLiteral("abc"));
+    m_window->编辑框2->setText(QStringLiteral("pw"));
+    LoginWindow* window = m_window;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, window, [&] {
+        if (!server.requests().isEmpty()) {
+            watch.stop();
+            window->透明标签4->press();
+        }
+    });
+    watch.start(1);
+    window->透明标签2->press();
+
+    QVERIFY(!window->isLoggingIn());
+    QCOMPARE(server.requests().size(), 1);
+    QTRY_COMPARE(server.openConnectionCount(), 0);
     processDeferredDeletes();
     QVERIFY(m_window.isNull());
     QCOMPARE(m_mainWindow->windowTitle(), QStringLiteral("Zentrap"));
