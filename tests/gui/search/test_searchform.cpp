@@ -364,7 +364,71 @@ private slots:
         expectIdleButtons(false);
     }
 
+    // A page of many hits: a pool thread cuts them out while the window answers, and every hit
+    // is listed, numbered in page order.
+    void hitsAreCutOutWhileTheWindowAnswers()
+    {
+        constexpr int kHits = 50000;
+        QList<SiteHit> hits;
+        hits.reserve(kHits);
+        for (int i = 0; i < kHits; ++i)
+            hits.append({"/d/" + QByteArray::number(i), "name " + QByteArray::number(i), "1 MB"});
+        site->serveResults(kZhong, 0, hits);
+        QStringList order;
+        QAbstractItemModel* model = window->超级列表框2->model();
+        const QObject scope; // the connections below end with this test
+        // The list is emptied again once the page is in, before its hits are looked for.
+        connect(model, &QAbstractItemModel::modelReset, &scope, [&] {
+            if (order.isEmpty() && !site->requestedTargets().isEmpty()) {
+                order << QStringLiteral("page in");
+                QMetaObject::invokeMethod(this, [&order] { order << QStringLiteral("window answered"); }, Qt::QueuedConnection);
+            }
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, &scope, [&] {
+            if (!order.contains(u"first row"_qs))
+                order << QStringLiteral("first row");
+        });
+        searchFor(u"中"_qs);
+        QCOMPARE(order, (QStringList{u"page in"_qs, u"window answered"_qs, u"first row"_qs}));
+        QTreeWidget* list = window->超级列表框2;
+        QCOMPARE(list->topLevelItemCount(), kHits);
+        for (const int row : {0, 1, kHits / 2, kHits - 1})
+            QCOMPARE(rowsOf(list).at(row), QStringLiteral("/d/%1|%2|name %1|1 MB").arg(row).arg(row + 1));
+        expectIdleButtons(false);
+    }
+
     // --- the result actions
+
+    // However many links, the end is the one a link at a time reaches: every link a row in page
+    // order, the last in the address box, converted, and on the clipboard. The play list takes
+    // them in one go.
+    void manyLinksEndAsOneAtATimeWould()
+    {
+        constexpr int kLinks = 10000;
+        QList<QByteArray> links;
+        for (int i = 0; i < kLinks; ++i)
+            links << "ed2k://|file|" + QByteArray::number(i) + ".rar|1|" + QByteArray::number(i).rightJustified(32, '0') + "|/";
+        site->serveResults(kZhong, 0, kThreeHits);
+        site->serveDetail("/detail/1.html", links);
+        searchFor(u"中"_qs);
+        int insertions = 0;
+        const QObject scope;
+        connect(window->超级列表框3->model(), &QAbstractItemModel::rowsInserted, &scope, [&insertions] { ++insertions; });
+        doubleClickRow(window->超级列表框2, 0);
+
+        const QStringList rows = rowsOf(window->超级列表框3);
+        QCOMPARE(rows.size(), kLinks);
+        QCOMPARE(rows.first(), text(links.first()));
+        QCOMPARE(rows.at(kLinks / 2), text(links.at(kLinks / 2)));
+        QCOMPARE(rows.last(), text(links.last()));
+        QCOMPARE(insertions, 1);
+        QCOMPARE(window->地址编辑框->text(), text(links.last()));
+        QCOMPARE(window->原始地址编辑框->text(), text(links.last()));
+        QCOMPARE(window->迅雷地址编辑框->text(), toWidget(codec::encodeThunder(links.last())));
+        QCOMPARE(desktop->clipboard, text(links.last()));
+        QCOMPARE(desktop->clipboardWrites, 1);
+    }
+
 
     void openResultBothWays_data()
     {
@@ -425,7 +489,8 @@ private slots:
         QCOMPARE(seen.playList, playList);
         QCOMPARE(seen.addressBox, converted);
         QCOMPARE(seen.messages, messages);
-        QCOMPARE(seen.clipboardWrites, playList.size());
+        // The clipboard ends with the last link, put there once however many there are.
+        QCOMPARE(seen.clipboardWrites, playList.isEmpty() ? 0 : 1);
         QCOMPARE(seen.clipboard, playList.isEmpty() ? QString() : playList.last());
         if (!converted.isEmpty()) {
             QCOMPARE(seen.originalBox, converted);
@@ -481,7 +546,9 @@ private slots:
         window->playResultAction->trigger();
         const QStringList links{text(kLink1), text(kLink2), text(kLink3)};
         QCOMPARE(outcome().playList, links);
-        QCOMPARE(clipboardWhenShown, links);
+        // The one VOD window is shown with the last link on the clipboard, as after showing it
+        // for each link in turn.
+        QCOMPARE(clipboardWhenShown, QStringList{text(kLink3)});
         QCOMPARE(desktop->clipboard, text(kLink3));
         QCOMPARE(window->地址编辑框->text(), u"untouched"_qs);
         QVERIFY(window->原始地址编辑框->text().isEmpty());
@@ -489,7 +556,7 @@ private slots:
         // No link: nothing to play.
         site->serveDetail("/detail/3.html", {});
         window->playResultAction->trigger();
-        QCOMPARE(vodShown, 3);
+        QCOMPARE(vodShown, 1);
         QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
     }
 
