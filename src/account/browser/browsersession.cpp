@@ -1,6 +1,7 @@
 #include "account/browser/browsersession.h"
 
 #include "account/browser/webpagescripting.h"
+#include "account/enginecaches.h"
 #include "account/logging.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ void keepSandboxUnlessRoot()
 
 void prepareBrowserEngine()
 {
+    keepShaderCachesOffTheDisk();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     keepSandboxUnlessRoot();
 }

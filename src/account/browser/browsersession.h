@@ -20,8 +20,9 @@ class QWebEngineProfile;
 namespace zentrap::account {
 
 // For a program that links the engine (tests do): call before the application object exists.
-// The engine shares the toolkit's OpenGL contexts and, when the process runs as root (CI,
-// containers), runs without Chromium's sandbox, which refuses root. Otherwise the sandbox stays
+// The engine shares the toolkit's OpenGL contexts, no shader cache is written to the home, and,
+// when the process runs as root (CI, containers), the engine runs without Chromium's sandbox,
+// which refuses root. Otherwise the sandbox stays
 // on. The program, which loads the engine later, prepares it in gui/account/browsermodule.h.
 void prepareBrowserEngine();
 

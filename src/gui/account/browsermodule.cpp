@@ -1,5 +1,6 @@
 #include "gui/account/browsermodule.h"
 
+#include "account/enginecaches.h"
 #include "account/logging.h"
 #include "core/modules.h"
 #include "gui/account/servicewindows.h"
@@ -69,6 +70,7 @@ void shareToolkitContexts()
 
 void prepareBrowserEngineContext()
 {
+    account::keepShaderCachesOffTheDisk();
     if (!QOpenGLContext::globalShareContext()) {
         g_shareContext = new QOpenGLContext;
         g_shareContext->setFormat(QSurfaceFormat::defaultFormat());

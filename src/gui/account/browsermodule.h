@@ -32,7 +32,8 @@ inline constexpr char kBrowserModule[] = "zentrap_browser";
 // What the engine needs from the toolkit before it is loaded: the process-wide OpenGL share
 // context and the attribute that makes the toolkit's contexts share with it. An engine linked
 // into the program makes them when the application object is made; loaded later, it finds them
-// here. Runs right before the module is loaded; does nothing the second time.
+// here. The shader caches that would go into the user's home are switched off first. Runs right
+// before the module is loaded; does nothing the second time.
 void prepareBrowserEngineContext();
 
 } // namespace zentrap::gui
