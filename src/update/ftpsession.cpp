@@ -207,6 +207,11 @@ bool FtpSession::connectControl()
     m_lastArrivedCode.clear();
     qCDebug(lcFtp).noquote() << "connecting to" << m_state.host << "port" << m_state.port;
     if (!connectSocket(客户通信端, QString::fromLatin1(m_state.host), m_state.port)) {
+        // The connection was made, and its first reply overflowed before the wait for it saw
+        // that: a failed attempt like any protocol error, which the dialogue's first wait
+        // reports and the retry loop retries, not a connection that could not be made.
+        if (m_controlBroken)
+            return true;
         qCWarning(lcFtp).noquote() << "no control connection to" << m_state.host << "port" << m_state.port << ":"
                                    << 客户通信端->errorString();
         return false;

@@ -55,12 +55,14 @@ QByteArray PageServer::address(const QString& path) const
     return "http://127.0.0.1:" + QByteArray::number(m_server.port()) + path.toLatin1();
 }
 
-FtpServer::FtpServer(int bytesPerSecond)
+FtpServer::FtpServer(int bytesPerSecond, int floodedConnections)
 {
     QStringList arguments{QStringLiteral(ZENTRAP_TEST_SUPPORT_DIR "/ftpserver.py"), QStringLiteral("--root"),
                           m_root.path()};
     if (bytesPerSecond > 0)
         arguments << QStringLiteral("--rate") << QString::number(bytesPerSecond);
+    if (floodedConnections > 0)
+        arguments << QStringLiteral("--flood-first") << QString::number(floodedConnections);
     m_server = std::make_unique<PythonServer>(arguments, m_root.path());
 }
 

@@ -43,10 +43,11 @@ private:
 };
 
 // Serves its own temporary directory by FTP to "anonymous" and to user "updater", password
-// "s3cret". `bytesPerSecond` > 0 throttles each transfer.
+// "s3cret". `bytesPerSecond` > 0 throttles each transfer. The first `floodedConnections`
+// connections are greeted with a reply that never ends, sent at once.
 class FtpServer {
 public:
-    explicit FtpServer(int bytesPerSecond = 0);
+    explicit FtpServer(int bytesPerSecond = 0, int floodedConnections = 0);
     bool isRunning() const { return m_server->isRunning(); }
     quint16 port() const { return m_server->port(); }
     QString rootPath() const { return m_root.path(); }

@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <poll.h>
+
+#include <utility>
 
 using namespace zentrap;
 using namespace zentrap::update;
@@ -110,6 +115,41 @@ private slots:
         QCOMPARE(session.state().remotePath, QByteArray("/Zentrap.rar"));
         QVERIFY(recorder.has(client("用户名 updater")));
         QVERIFY(recorder.has(client("密码 ******")));
+        QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
+                 test::sha256(m_archive));
+    }
+
+    // A greeting that never ends, already there when the session notices its connection is
+    // made: that attempt fails like any protocol error, and the next one, to a proper greeting,
+    // downloads.
+    void endlessGreetingIsRetried()
+    {
+        test::FtpServer flooding(0, 1);
+        QVERIFY2(flooding.isRunning(), "pyftpdlib did not start");
+        QVERIFY(publish(flooding.rootPath() + QStringLiteral("/Zentrap.rar"), m_archive));
+        QTemporaryDir programDir;
+        FtpSession session(test::sessionOptions(programDir.path()));
+        test::SessionRecorder recorder(session);
+        test::Watchdog watchdog(session);
+        // The first connection's greeting is in before the session's wait for the connection
+        // takes its next turn (a server that answers faster than the program looks).
+        auto* control = session.findChild<QTcpSocket*>(QStringLiteral("客户通信端"));
+        QVERIFY(control);
+        bool first = true;
+        connect(control, &QTcpSocket::connected, this, [&] {
+            if (!std::exchange(first, false))
+                return;
+            pollfd fd{int(control->socketDescriptor()), POLLIN, 0};
+            ::poll(&fd, 1, 30000);
+        });
+        session.startDownload(addressOf(flooding), {});
+        QVERIFY(ended(session, recorder));
+        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        const QStringList log = recorder.log;
+        QCOMPARE(log.count(client("服务器应答过长，断开重连")), 1);
+        QVERIFY(log.indexOf(client("等待5秒后重试")) > log.indexOf(client("服务器应答过长，断开重连")));
+        QCOMPARE(log.count(client("Socket 已经连接，等待欢迎信息")), 2);
+        QVERIFY(!log.contains(client("Socket 连接失败")));
         QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
                  test::sha256(m_archive));
     }
