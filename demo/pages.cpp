@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace zentrap::demo {
 namespace {
 
@@ -74,10 +76,13 @@ QString keywordOfQuery(const QString& w)
     return w.startsWith(u' ') ? w.mid(1) : w;
 }
 
-QByteArray resultPage(const QString& keyword, qint64 page, const DemoAddresses& addresses)
+QByteArray resultPage(const QString& keyword, qint64 requestedPage, const DemoAddresses& addresses)
 {
     const QList<const CatalogueEntry*> found = findEntries(keyword);
     const qint64 pages = (found.size() + kHitsPerPage - 1) / kHitsPerPage;
+    // Every page before the first reads as the one just before it, every page after the last as
+    // the one just after it, so the arithmetic below stays far from the ends of the number range.
+    const qint64 page = std::clamp<qint64>(requestedPage, -1, pages + 1);
     QByteArray body = searchForm(keyword);
     QByteArray hits;
     if (page >= 0 && page < pages) {

@@ -104,6 +104,9 @@ bool installStopSignals()
 
 // --- HTTP
 
+// The largest request body the services take in.
+constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+
 // httplib's stop() does nothing until the accept loop runs, so a stop that comes right after
 // start would be lost; closing the listening socket ends the loop whether or not it started.
 class DemoHttpServer : public httplib::Server {
@@ -119,6 +122,9 @@ public:
         // Short, so that stopping does not wait long for idle browser connections.
         set_keep_alive_timeout(1);
         set_read_timeout(2);
+        // No form of these services comes near this; a larger body is refused (413) as it
+        // arrives instead of being held in memory.
+        set_payload_max_length(kMaxRequestBodyBytes);
         set_default_headers({{"Server", "zentrap-demo"}});
     }
 

@@ -193,6 +193,51 @@ private slots:
         QCOMPARE(searchPage(site, QString(), -1).size(), 0);
     }
 
+    // Page numbers at the ends of the number range: no hits, and every paging link the page
+    // holds points at a page from 0 on.
+    void extremePageNumbersLinkNowhereStrange_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("largest") << QByteArray("9223372036854775807");
+        QTest::newRow("smallest") << QByteArray("-9223372036854775808");
+        QTest::newRow("one before the first") << QByteArray("-1");
+    }
+    void extremePageNumbersLinkNowhereStrange()
+    {
+        QFETCH(QByteArray, page);
+        Text url = m_demo->address(QStringLiteral("site")) + "/s.php?w=%20&order=0&page=" + page;
+        const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}));
+        QVERIFY2(html.contains(u"</html>"), qPrintable(html));
+        QVERIFY(!resultPattern().match(html).hasMatch());
+        static const QRegularExpression link(QStringLiteral("page=(-?\\d+)"));
+        QRegularExpressionMatchIterator links = link.globalMatch(html);
+        while (links.hasNext()) {
+            const QString number = links.next().captured(1);
+            QVERIFY2(!number.startsWith(u'-') && number.size() < 5, qPrintable(number));
+        }
+    }
+
+    // A request body past the services' small limit is refused before it is held, and the
+    // services go on answering. (httplib's own limit holds only for form bodies.)
+    void oversizedRequestBodiesAreRefused()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_demo->port(QStringLiteral("member")));
+        QVERIFY(socket.waitForConnected(10000));
+        const QByteArray body(4 * 1024 * 1024, 'u');
+        socket.write("POST /sec2login/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+        socket.write(body);
+        QByteArray answer;
+        while (!answer.contains("\r\n") && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(20000)))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
+        const QByteArray headers =
+            logIn(m_demo->address(QStringLiteral("member")), demo::kDemoAccount, demo::kDemoPassword,
+                  [](const QByteArray& code) { return code; });
+        QVERIFY2(headers.contains("blogresult=0"), headers.constData());
+    }
+
     void detailPagesHoldValidEmuleLinks()
     {
         const QByteArray site = m_demo->address(QStringLiteral("site"));
