@@ -61,11 +61,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exit "$status"
 fi
 
-display=":$(( 90 + RANDOM % 400 ))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=scripts/virtual-display.sh
+. "$top/scripts/virtual-display.sh"
+start_virtual_display || exit 1
+xvfb="$virtual_display_pid"
+display="$DISPLAY"
 
 "$program" &
 app=$!
