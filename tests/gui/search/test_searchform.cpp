@@ -519,6 +519,26 @@ private slots:
         }
     }
 
+    // A detail server that sends a byte now and then, for ever: the request ends at its total
+    // limit, and the hit lists nothing, as for an unreachable page.
+    void trickledDetailPageEndsAtItsLimit()
+    {
+        site->serveResults(kZhong, 0, kThreeHits);
+        test::ScriptedReply trickle = ResourceSite::htmlReply(ResourceSite::detailPage({kLink1}));
+        trickle.dribbleIntervalMs = 20;
+        site->server().setReply("/detail/1.html", trickle);
+        searchFor(u"中"_qs);
+        search().setEndpoints({site->site(), 30, {.connectMs = 600000, .stallMs = 600000, .totalMs = 300}});
+        window->地址编辑框->setText(u"http://h/kept.rar"_qs);
+        auto* stale = new QTreeWidgetItem(window->超级列表框3);
+        stale->setText(0, u"stale"_qs);
+        doubleClickRow(window->超级列表框2, 0);
+        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
+        QCOMPARE(window->原始地址编辑框->text(), u"http://h/kept.rar"_qs);
+        QCOMPARE(desktop->clipboardWrites, 0);
+        QVERIFY(desktop->messages.isEmpty());
+    }
+
     void openResultWithoutSelection()
     {
         auto* stale = new QTreeWidgetItem(window->超级列表框3);
