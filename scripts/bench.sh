@@ -46,6 +46,7 @@ benchmarks=(
     "cookiechurn|$build/bench/http/bench_cookiechurn"
     "regexextraction|$build/bench/search/bench_regexextraction"
     "resultlist|$build/bench/search/bench_resultlist"
+    "windowfreeze|$build/bench/search/bench_windowfreeze"
     "ftpdownload|$build/bench/update/bench_update_ftpdownload"
     "startup|$build/bench/app/bench_startup"
 )
