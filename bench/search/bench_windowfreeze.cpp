@@ -9,8 +9,8 @@
 //   (c) searches a result page of 60 MB,
 //   (d) searches a result page of 470,000 hits,
 // each from the user's action until the program has finished with it. Goal: under 1 s each.
-// Also shown: the resident memory while the 470,000 hits are listed (as many as the
-// regular-expression helper's time budget lets through, and as the list takes within two
+// Also shown: the heap the program keeps while the 470,000 hits are listed (as many as the
+// regular-expression helper's time budget lets through and as the list takes within two
 // minutes; the count is printed).
 //
 //   bench_windowfreeze [runs] [scenarios, e.g. "ad"] [hits of (d)]
@@ -24,7 +24,6 @@
 #include "x11display.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <vector>
 
@@ -41,16 +41,11 @@ namespace {
 
 const QByteArray kKeyword = "%61"; // "a" as the search sends it
 
-double residentMegabytes()
+// Heap the process holds in use, allocated blocks and mapped ones (glibc).
+double heapInUseMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 QList<QByteArray> emuleLinks(int count)
@@ -179,10 +174,15 @@ int main(int argc, char** argv)
         search, [&] { return window.超级列表框2->topLevelItemCount() == 3; });
 
     // (d) 470,000 hits.
-    double listedMegabytes = 0;
+    double heapBefore = 0;
+    double keptMegabytes = 0;
     measure(
         'd', "window unanswered: 470,000 hits",
         [&] {
+            // What the lists held from before goes first: the heap kept is measured from here.
+            window.超级列表框2->clear();
+            window.超级列表框3->clear();
+            heapBefore = heapInUseMegabytes();
             site.server().setReply(test::ResourceSite::resultTarget(kKeyword, 0),
                                    test::ResourceSite::htmlReply(compactResultPage(manyHits)));
         },
@@ -195,15 +195,15 @@ int main(int argc, char** argv)
             search();
         },
         [&] {
-            // The server's copy of the page goes first: what stays is the program's.
+            // The server's copy of the page goes too: what stays is what the program keeps.
             site.server().setReply(test::ResourceSite::resultTarget(kKeyword, 0), test::ResourceSite::htmlReply({}));
-            listedMegabytes = residentMegabytes();
+            keptMegabytes = heapInUseMegabytes() - heapBefore;
             const int listed = window.超级列表框2->topLevelItemCount();
-            std::printf("%d hits listed, %.0f MB resident\n", listed, listedMegabytes);
+            std::printf("%d hits listed, %.0f MB of heap kept\n", listed, keptMegabytes);
             return listed > 0;
         });
     if (scenarios.contains('d'))
-        bench::reportFigure("resident memory while 470,000 hits are listed", "MB", bench::Better::Lower,
-                            {listedMegabytes, listedMegabytes});
+        bench::reportFigure("heap kept while 470,000 hits are listed", "MB", bench::Better::Lower,
+                            {keptMegabytes, keptMegabytes});
     return 0;
 }
