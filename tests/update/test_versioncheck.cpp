@@ -115,6 +115,38 @@ private slots:
         QCOMPARE(update::updatePageAddress(), QByteArray("http://") + settings::updateHost + "/p2pUpdate.htm");
     }
 
+    void signatureOnThePage_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("signature");
+        const QByteArray minisig = "untrusted comment: c\nRUQx\ntrusted comment: zentrap-version:2\nAAAA\n";
+        const QByteArray element = "<pre id=\"minisig\">" + minisig + "</pre>";
+        QTest::newRow("after the block") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "\r\n</html>")
+                                         << QByteArray("2") << minisig;
+        QTest::newRow("at the very end, no line end") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element)
+                                                      << QByteArray("2") << minisig;
+        QTest::newRow("none") << pageWithBlock(gbk("账号：2\r\n")) << QByteArray("2") << QByteArray();
+        QTest::newRow("not closed") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre id=\"minisig\">" + minisig)
+                                    << QByteArray("2") << QByteArray();
+        QTest::newRow("another pre element") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre>" + minisig + "</pre>")
+                                             << QByteArray("2") << QByteArray();
+        QTest::newRow("the first of two")
+            << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "<pre id=\"minisig\">x</pre>")
+            << QByteArray("2") << minisig;
+        QTest::newRow("without a version") << QByteArray("<html>\r\n<p>" + element) << QByteArray() << minisig;
+    }
+
+    // The element sits beside the version block and changes nothing of it.
+    void signatureOnThePage()
+    {
+        QFETCH(QByteArray, page);
+        const update::PublishedUpdate published = update::publishedUpdateFromPage(page);
+        QTEST(published.version, "version");
+        QTEST(published.signature, "signature");
+        QCOMPARE(update::publishedVersionFromPage(page), published.version);
+    }
+
     void versionComparison_data()
     {
         QTest::addColumn<QByteArray>("published");
