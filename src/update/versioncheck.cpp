@@ -12,9 +12,20 @@
 
 namespace zentrap::update {
 
+QByteArray updatePageAddressOf(const QByteArray& updateHost)
+{
+    QByteArray host = updateHost.trimmed();
+    while (host.endsWith('/'))
+        host.chop(1);
+    // A setting without a scheme is a host and port, as it always was: plain HTTP.
+    if (!host.contains("://"))
+        host.prepend("http://");
+    return host + "/p2pUpdate.htm";
+}
+
 QByteArray updatePageAddress()
 {
-    return QByteArray("http://") + settings::updateHost + "/p2pUpdate.htm";
+    return updatePageAddressOf(settings::updateHost);
 }
 
 std::chrono::milliseconds updateCheckTimeLimit()

@@ -13,7 +13,10 @@ class PendingGet;
 
 namespace zentrap::update {
 
-// "http://" + update host + "/p2pUpdate.htm".
+// The update page of an update host setting: the setting as it stands when it names its scheme
+// ("https://updates.example.net"), else "http://" in front; then "/p2pUpdate.htm".
+QByteArray updatePageAddressOf(const QByteArray& updateHost);
+// The page of the build's update host.
 QByteArray updatePageAddress();
 // The shipped time limit of the page fetch.
 std::chrono::milliseconds updateCheckTimeLimit();
