@@ -419,6 +419,8 @@ bool FtpSession::openArchive(bool keepContent)
         failToWrite(m_state.localPath);
         return false;
     }
+    // A resume from nothing (the part went meanwhile) is a fresh start.
+    keepContent = keepContent && m_state.localSize > 0;
     if (!openSideFile(m_archive, m_state.partPath, keepContent)) {
         failToWrite(m_state.partPath);
         return false;
