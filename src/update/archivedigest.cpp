@@ -48,6 +48,10 @@ struct ArchiveDigest::Shared {
     std::deque<Item> queue;     // guarded by mutex
     qsizetype queuedBytes = 0;  // guarded by mutex
     bool hasherRunning = false; // guarded by mutex
+    // The feeder sleeps until the backlog is down to half its limit; one wake-up per wait,
+    // not one per block, so a starved machine does not spend itself switching threads.
+    bool feederWaiting = false; // guarded by mutex
+    qsizetype resumeBelow = 0;
     // Touched by the one running hasher, or by the owner while none runs.
     crypto_generichash_state state{};
     bool spoiled = false;
@@ -60,6 +64,7 @@ ArchiveDigest::ArchiveDigest(WakeSignal& progress, qsizetype backlogLimit)
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->progress = &m_progress;
+    m_shared->resumeBelow = m_backlogLimit / 2;
     reset();
 }
 
@@ -76,6 +81,7 @@ void ArchiveDigest::endHasher()
     std::lock_guard lock(m_shared->mutex);
     // A job cancelled before a pool thread took it never ran to say it stopped.
     m_shared->hasherRunning = false;
+    m_shared->feederWaiting = false;
 }
 
 void ArchiveDigest::reset()
@@ -109,10 +115,19 @@ void ArchiveDigest::append(const QByteArray& block)
         m_shared->queuedBytes += block.size();
     }
     startHasher();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->queuedBytes <= m_backlogLimit)
+            return;
+        m_shared->feederWaiting = true;
+    }
     for (;;) {
         const quint64 seen = m_progress.generation();
-        if (backlog() <= m_backlogLimit)
-            return;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->feederWaiting)
+                return;
+        }
         m_progress.sleep(seen, Deadline::never(), WhileWaiting::BlockEvents);
     }
 }
@@ -140,6 +155,7 @@ void ArchiveDigest::startHasher()
                     // Told under the lock: once the owner sees the hasher stopped, nothing
                     // here touches the progress signal any more.
                     shared->hasherRunning = false;
+                    shared->feederWaiting = false;
                     shared->progress->notify();
                     return;
                 }
@@ -154,8 +170,11 @@ void ArchiveDigest::startHasher()
                                           quint64(item.block.size()));
                 std::lock_guard lock(shared->mutex);
                 shared->queuedBytes -= item.block.size();
+                if (shared->feederWaiting && shared->queuedBytes <= shared->resumeBelow) {
+                    shared->feederWaiting = false;
+                    shared->progress->notify();
+                }
             }
-            shared->progress->notify();
         }
     });
 }

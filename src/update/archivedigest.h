@@ -5,9 +5,9 @@
 // hashes the part it keeps from the side file first.
 //
 // The owner's thread hands blocks over; one pool job at a time drains them in order. What waits
-// for the hasher is bounded: blocks held at once are capped, and the receiving thread waits
-// (dispatching nothing) while the cap is reached, so a network faster than the hash cannot
-// make the program grow.
+// for the hasher is bounded: blocks held at once are capped, and once the cap is passed the
+// receiving thread waits (dispatching nothing) until half of it is hashed, so a network faster
+// than the hash cannot make the program grow.
 
 #include "core/wait.h"
 #include "update/minisign.h"
@@ -28,7 +28,8 @@ class ArchiveDigest {
 public:
     static constexpr qsizetype kDefaultBacklogLimit = 32 * 1024 * 1024;
 
-    // `progress` is notified whenever the hasher has taken in more bytes or ended.
+    // `progress` is notified when the hasher has worked a waiting feeder's backlog down, and
+    // when it stops.
     explicit ArchiveDigest(WakeSignal& progress, qsizetype backlogLimit = kDefaultBacklogLimit);
     // Ends the hasher's work and waits for it.
     ~ArchiveDigest();
