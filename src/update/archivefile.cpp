@@ -52,6 +52,12 @@ bool openSideFile(QFile& file, const QString& path, bool keepContent)
     return true;
 }
 
+void startWriteBack(const QFile& sideFile, qint64 from, qint64 to)
+{
+    if (sideFile.handle() >= 0 && to > from)
+        ::sync_file_range(sideFile.handle(), from, to - from, SYNC_FILE_RANGE_WRITE);
+}
+
 bool archiveReplaceable(const QString& archivePath)
 {
     struct stat info {};

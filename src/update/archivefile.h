@@ -21,6 +21,10 @@ qint64 sideFileSize(const QString& path);
 // whatever was at the name. False when it cannot be had.
 bool openSideFile(QFile& file, const QString& path, bool keepContent);
 
+// Starts writing the side file's bytes from `from` up to `to` to the disk, without waiting, so
+// that the flush before the rename finds little left to do.
+void startWriteBack(const QFile& sideFile, qint64 from, qint64 to);
+
 // True when a renamed file can take the archive's name: nothing is there, or a file or link.
 bool archiveReplaceable(const QString& archivePath);
 

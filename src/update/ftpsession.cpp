@@ -16,6 +16,8 @@
 namespace zentrap::update {
 namespace {
 
+constexpr qint64 kWriteBackStep = 8 * 1024 * 1024;
+
 // Counts the procedures on the stack so that the owner can tell when the session may go.
 class BusyScope {
 public:
@@ -425,6 +427,7 @@ bool FtpSession::openArchive(bool keepContent)
         failToWrite(m_state.partPath);
         return false;
     }
+    m_writtenBack = m_state.localSize;
     if (m_options.trust.checksArchives()) {
         m_digest.reset();
         if (keepContent)
@@ -624,6 +627,12 @@ void FtpSession::writeBlock(const Bytes& block)
         return;
     }
     m_state.received = m_archive.pos();
+    // The archive is flushed to the disk before it takes its name; writing it back as it comes
+    // keeps that flush from holding up the end of a large download.
+    if (m_state.received - m_writtenBack >= kWriteBackStep) {
+        startWriteBack(m_archive, m_writtenBack, m_state.received);
+        m_writtenBack = m_state.received;
+    }
     if (m_options.trust.checksArchives())
         m_digest.append(block);
     emit progress(m_state.received, percentage(m_state.received, m_state.remoteSize));

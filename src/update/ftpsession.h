@@ -174,6 +174,7 @@ private:
     DownloadState m_state;
     FtpControls m_controls;
     QFile m_archive;
+    qint64 m_writtenBack = 0; // bytes of the side file handed to the disk's write-back
     QHostAddress m_controlPeer;
     FtpReplyReader m_replies;
     bool m_controlBroken = false; // the connection spoke no FTP and was dropped
