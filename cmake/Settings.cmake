@@ -10,11 +10,30 @@ set(ZENTRAP_RESOURCE_SITE "http://127.0.0.1:18080" CACHE STRING "Resource-index 
 set(ZENTRAP_MEMBER_LOGIN_ENDPOINT "http://127.0.0.1:18081" CACHE STRING "Thunder member-service login host")
 set(ZENTRAP_CLOUD_PLAY_HOST "http://127.0.0.1:18082" CACHE STRING "Cloud-play (VOD) host")
 set(ZENTRAP_OFFLINE_HOST "http://127.0.0.1:18083" CACHE STRING "Offline-download host")
-# --- update hosts: host and optional port only ("http://" and "ftp://" are put in front)
-set(ZENTRAP_UPDATE_HOST "127.0.0.1:18084" CACHE STRING "Publisher web host serving /p2pUpdate.htm")
+# --- update hosts: host and optional port. The web host may name its scheme ("https://host"
+# for TLS with certificate verification); without one it is plain "http://". The FTP host
+# gets "ftp://" in front.
+set(ZENTRAP_UPDATE_HOST "127.0.0.1:18084" CACHE STRING "Publisher web host serving /p2pUpdate.htm ([http://|https://]host[:port])")
 set(ZENTRAP_UPDATE_FTP_HOST "127.0.0.1:18021" CACHE STRING "Publisher FTP host serving /Zentrap.rar")
 set(ZENTRAP_FTP_USER "xngo9970" CACHE STRING "Initial FTP user name of the update window")
 set(ZENTRAP_FTP_PASSWORD "5739mirelk" CACHE STRING "Initial FTP password of the update window")
+
+# --- trust in the update archive: the minisign public key (the "RW..." line of a minisign.pub
+# file) that every downloaded Zentrap.rar must be signed with before it replaces the old one.
+# The default is the demo services' key, the second line of demo/demo-minisign.pub, whose
+# secret half is public: a release build must set its publisher's own key. Empty: archives are
+# taken unchecked.
+file(STRINGS "${CMAKE_SOURCE_DIR}/demo/demo-minisign.pub" demo_public_key_lines)
+list(GET demo_public_key_lines 1 ZENTRAP_DEMO_PUBLIC_KEY)
+set(ZENTRAP_UPDATE_PUBLIC_KEY "${ZENTRAP_DEMO_PUBLIC_KEY}" CACHE STRING
+    "minisign public key (base64 line of minisign.pub) that update archives must be signed with; empty: no check")
+if(NOT ZENTRAP_UPDATE_PUBLIC_KEY STREQUAL "")
+    string(LENGTH "${ZENTRAP_UPDATE_PUBLIC_KEY}" key_length)
+    if(NOT key_length EQUAL 56 OR NOT ZENTRAP_UPDATE_PUBLIC_KEY MATCHES "^RW[A-Za-z0-9+/]+$")
+        message(FATAL_ERROR "ZENTRAP_UPDATE_PUBLIC_KEY is not a minisign public key: give the second line "
+            "of a minisign.pub file (56 characters starting with RW), or an empty value for no check")
+    endif()
+endif()
 
 # --- pages opened in the default browser (the demo serves them on the update web host's port)
 set(ZENTRAP_RESOURCE_PACK_PAGE "http://127.0.0.1:18084/corvel/resource-pack.html" CACHE STRING "Resource-pack download page (net disk)")

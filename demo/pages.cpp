@@ -145,6 +145,9 @@ QString versionProblem(const QString& version)
     for (const QChar c : version) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return QStringLiteral("the version holds a control character");
+        // The signature names the version as one word of its trusted comment.
+        if (c.isSpace())
+            return QStringLiteral("the version holds a blank, which the signature's zentrap-version: word cannot");
     }
     const Text bytes = gbk(version.toStdString());
     if (QString::fromUtf8(gbkToUtf8(bytes)) != version)
@@ -157,14 +160,15 @@ QString versionProblem(const QString& version)
     return {};
 }
 
-QByteArray updatePage(const QString& version)
+QByteArray updatePage(const QString& version, const QByteArray& signature)
 {
     const Text block = gbk("发布：Corvel工作室\r\n账号：") + gbk(version.toStdString())
         + gbk("\r\n说明：Zentrap 演示服务发布的版本\r\n</test>");
     const QByteArray payload = "thunder://" + QByteArray("AA" + block + "ZZ").toBase64();
     return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\"><title>"
         + gbk("Zentrap更新") + "</title></head>\r\n" + payload + "<p align=\"center\">"
-        + gbk("Zentrap 最新版本：") + gbk(version.toHtmlEscaped().toStdString()) + "</p>\r\n</html>\r\n";
+        + gbk("Zentrap 最新版本：") + gbk(version.toHtmlEscaped().toStdString()) + "</p>\r\n"
+        + (signature.isEmpty() ? QByteArray() : "<pre id=\"minisig\">" + signature + "</pre>\r\n") + "</html>\r\n";
 }
 
 QByteArray releaseArchive(const QString& version)

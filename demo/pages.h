@@ -45,8 +45,9 @@ QByteArray siteHomePage();
 // Why a version text cannot be published (UTF-8 message), or empty when it can.
 QString versionProblem(const QString& version);
 // "/p2pUpdate.htm": GBK. After the first line break, ten characters and the Base64 block
-// "AA" + GBK text holding "账号：" + version + "ZZ", in front of a "<p " tag.
-QByteArray updatePage(const QString& version);
+// "AA" + GBK text holding "账号：" + version + "ZZ", in front of a "<p " tag; then, when
+// `signature` is not empty, the archive's .minisig text in <pre id="minisig">…</pre>.
+QByteArray updatePage(const QString& version, const QByteArray& signature = {});
 // The release archive "Zentrap.rar" published with a version: the same bytes for the same
 // version on every run, so a download can be checked against its SHA-256.
 QByteArray releaseArchive(const QString& version);

@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "memberservice.h"
 #include "pages.h"
+#include "signing.h"
 
 #include <zentrap/settings.h>
 
@@ -62,10 +63,14 @@ const ServiceInfo kServices[ServiceCount] = {
     {"ftp", "update FTP host", settings::updateFtpHost, "ftp://", 18021, "/Zentrap.rar"},
 };
 
-// The loopback port the build's setting names, or 0 when it names an outside host.
+// The loopback port the build's setting names, or 0 when it names an outside host (or a
+// scheme the demo does not speak, such as https).
 int loopbackPortOfSetting(const ServiceInfo& service)
 {
-    const QByteArray address = service.scheme ? QByteArray(service.scheme) + service.setting : QByteArray(service.setting);
+    const QByteArray setting(service.setting);
+    const QByteArray address = service.scheme && !setting.contains("://") ? service.scheme + setting : setting;
+    if (service.scheme && !address.startsWith(service.scheme))
+        return 0;
     const QUrl url(QString::fromUtf8(address));
     const QString host = url.host();
     const bool loopback = host == u"localhost" || host.startsWith(u"127.") || host == u"::1";
@@ -179,7 +184,9 @@ public:
     explicit DemoServices(const Options& options)
         : m_options(options),
           m_member(options.account, options.password, randomSecret()),
-          m_updatePage(updatePage(options.version))
+          m_archive(releaseArchive(options.version)),
+          m_updatePage(updatePage(options.version,
+                                  signFile(demoSecretKey(), m_archive, releaseTrustedComment(options.version))))
     {
     }
 
@@ -356,7 +363,6 @@ private:
             return false;
         }
         QFile archive(m_ftpRoot.filePath(QStringLiteral("Zentrap.rar")));
-        m_archive = releaseArchive(m_options.version);
         if (!archive.open(QIODevice::WriteOnly) || archive.write(m_archive) != m_archive.size()) {
             std::fprintf(stderr, "zentrap_demo: cannot write %s\n", qPrintable(archive.fileName()));
             return false;
@@ -431,6 +437,8 @@ private:
         std::printf("  publishes version %s; Zentrap.rar: %lld bytes, SHA-256 %s\n", qPrintable(m_options.version),
                     static_cast<long long>(m_archive.size()),
                     QCryptographicHash::hash(m_archive, QCryptographicHash::Sha256).toHex().constData());
+        std::printf("  signed with the demo key %s (demo/demo-minisign.key, for the demo only)\n",
+                    update::minisign::keyIdText(demoSecretKey().keyId).constData());
         std::printf("  member account: %s\n", qPrintable(m_options.account));
         std::printf("ready\n");
         std::fflush(stdout);
@@ -450,8 +458,8 @@ private:
 
     Options m_options;
     MemberService m_member;
-    QByteArray m_updatePage;
     QByteArray m_archive;
+    QByteArray m_updatePage;
     int m_ports[ServiceCount] = {};
     std::vector<std::unique_ptr<DemoHttpServer>> m_servers;
     QList<QThread*> m_threads;
@@ -476,6 +484,12 @@ bool settingsNameTheDemo()
             std::printf("the build names an outside %s: %s\n", service.label, service.setting);
             all = false;
         }
+    }
+    // Archives the demo signs are refused by a build that trusts another key.
+    const QByteArray key(settings::updatePublicKey);
+    if (!key.isEmpty() && key != update::minisign::formatPublicKey(publicKeyOf(demoSecretKey()))) {
+        std::printf("the build trusts another update key than the demo's: %s\n", key.constData());
+        all = false;
     }
     return all;
 }

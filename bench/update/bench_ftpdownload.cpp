@@ -1,13 +1,16 @@
 // Throughput of the update download's FTP session against the curl command line, both
 // downloading a 200 MB archive from the same vsftpd on loopback, plus one run through the
-// update window to show that the window adds nothing; and the CPU the session uses while it
-// waits 30 s for a server that never answers.
+// update window to show that the window adds nothing; the signature check of the archive, as
+// the time it adds to the same download without a key and against `minisign -Vm` on the same
+// file and signature, and the time from the last byte to the end (no pass over the file after
+// it); and the CPU the session uses while it waits 30 s for a server that never answers.
 //
 //   bench_update_ftpdownload [--size-mb N] [--runs N] [--skip-wait]
 
 #include "benchreport.h"
 #include "core/wait.h"
 #include "gui/update/updatewindow.h"
+#include "minisigntool.h"
 #include "update/ftpsession.h"
 #include "vsftpdserver.h"
 
@@ -64,18 +67,38 @@ QByteArray sha256Of(const QString& path)
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
 }
 
-// The session alone: from the Download press to the end of the transfer.
-double sessionRun(const QByteArray& address, const QString& directory)
+ArchiveTrust uncheckedTrust()
+{
+    ArchiveTrust trust;
+    trust.publicKey.clear();
+    return trust;
+}
+
+struct SessionTimes {
+    double total = 0;       // from the Download press to the end
+    double afterLast = 0;   // from the last byte written to the end
+    bool complete = false;  // the archive replaced the old one
+};
+
+// The session alone: from the Download press to the end of the transfer. Without a key the
+// archive is taken unchecked; with one it is verified against `trust`.
+SessionTimes sessionRun(const QByteArray& address, const QString& directory, const ArchiveTrust& trust)
 {
     QFile::remove(directory + QStringLiteral("/Zentrap.rar"));
+    QFile::remove(directory + QStringLiteral("/Zentrap.rar.part"));
     FtpSessionOptions options;
     options.programDirectory = directory;
+    options.trust = trust;
     QElapsedTimer clock;
     clock.start();
     FtpSession session(options);
     bool ended = false;
+    SessionTimes times;
+    qint64 lastByteNs = 0;
     WakeSignal end;
-    QObject::connect(&session, &FtpSession::finished, &session, [&] {
+    QObject::connect(&session, &FtpSession::progress, &session, [&] { lastByteNs = clock.nsecsElapsed(); });
+    QObject::connect(&session, &FtpSession::finished, &session, [&](FtpSession::Outcome outcome) {
+        times.complete = outcome == FtpSession::Outcome::CompletePassive;
         ended = true;
         end.notify();
     });
@@ -91,7 +114,9 @@ double sessionRun(const QByteArray& address, const QString& directory)
         }
         end.sleep(seen, limit, WhileWaiting::DispatchEvents);
     }
-    return clock.nsecsElapsed() / 1e9;
+    times.total = clock.nsecsElapsed() / 1e9;
+    times.afterLast = (clock.nsecsElapsed() - lastByteNs) / 1e9;
+    return times;
 }
 
 // The same through the window, until its modal call returns.
@@ -101,6 +126,7 @@ double windowRun(const QByteArray& address, const QString& directory)
     UpdateWindowOptions options;
     options.address = address;
     options.programDirectory = directory;
+    options.trust.publicKey.clear();
     QElapsedTimer clock;
     clock.start();
     UpdateWindow window(options);
@@ -127,6 +153,73 @@ double curlRun(const QByteArray& address, const QString& directory)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// The signature check: the same download with and without a key, in turns so that the load of
+// the machine falls on both alike, and minisign verifying the same file and signature.
+void verification(const QByteArray& address, const QString& archive, const QString& directory, qint64 sizeMb, int runs)
+{
+    test::MinisignKeyPair key;
+    const QByteArray signature = key.isValid() ? key.sign(archive, "zentrap-version:2 file:Zentrap.rar") : QByteArray();
+    if (signature.isEmpty()) {
+        std::fprintf(stderr, "minisign could not sign the archive\n");
+        return;
+    }
+    const ArchiveTrust unchecked = uncheckedTrust();
+    const ArchiveTrust checked{.publicKey = key.publicKeyLine(), .version = "2", .signature = signature};
+    QTemporaryDir scratch;
+    const QString signatureFile = scratch.filePath(QStringLiteral("Zentrap.rar.minisig"));
+    {
+        QFile file(signatureFile);
+        file.open(QIODevice::WriteOnly);
+        file.write(signature);
+    }
+
+    std::vector<double> plain, verified, extra, plainAfterLast, verifiedAfterLast, minisign;
+    bool allTrusted = true;
+    sessionRun(address, directory, unchecked); // the file in the page cache for both alike
+    for (int i = 0; i < runs; ++i) {
+        const SessionTimes a = sessionRun(address, directory, unchecked);
+        const SessionTimes b = sessionRun(address, directory, checked);
+        allTrusted = allTrusted && b.complete;
+        plain.push_back(a.total);
+        verified.push_back(b.total);
+        extra.push_back(b.total - a.total);
+        plainAfterLast.push_back(a.afterLast);
+        verifiedAfterLast.push_back(b.afterLast);
+        QElapsedTimer clock;
+        clock.start();
+        const int code = test::runMinisign({QStringLiteral("-V"), QStringLiteral("-q"), QStringLiteral("-p"),
+                                            key.publicKeyFile(), QStringLiteral("-m"), archive, QStringLiteral("-x"),
+                                            signatureFile});
+        minisign.push_back(clock.nsecsElapsed() / 1e9);
+        allTrusted = allTrusted && code == 0;
+    }
+    const bench::Stats plainStats = bench::statsOf(plain);
+    const bench::Stats verifiedStats = bench::statsOf(verified);
+    const bench::Stats extraStats = bench::statsOf(extra);
+    std::printf("signature check of the %lld MB archive, %d runs each (min / median)\n", static_cast<long long>(sizeMb),
+                runs);
+    std::printf("  download without a key: %.3f / %.3f s   with the key: %.3f / %.3f s   verified: %s\n", plainStats.min,
+                plainStats.median, verifiedStats.min, verifiedStats.median, allTrusted ? "yes" : "NO");
+    std::printf("  extra time of the check: %.3f / %.3f s   minisign -Vm: %.3f / %.3f s\n", extraStats.min,
+                extraStats.median, bench::statsOf(minisign).min, bench::statsOf(minisign).median);
+    std::printf("  last byte to the end: %.3f / %.3f s without a key, %.3f / %.3f s with it\n",
+                bench::statsOf(plainAfterLast).min, bench::statsOf(plainAfterLast).median,
+                bench::statsOf(verifiedAfterLast).min, bench::statsOf(verifiedAfterLast).median);
+    if (!allTrusted) {
+        std::printf("  an archive was not verified: no rows\n");
+        return;
+    }
+    const QByteArray what = "FTP download of " + QByteArray::number(sizeMb) + " MB";
+    bench::reportRatio(QByteArray(what + " with the signature check").constData(), "s", bench::Better::Lower,
+                       verifiedStats, "the same without a key", plainStats, 1.05);
+    // The extra time is a difference of two noisy runs; its median can come out below zero.
+    bench::reportRatio("signature check's extra time over the download", "s", bench::Better::Lower,
+                       {std::max(extraStats.min, 0.0), std::max(extraStats.median, 0.0)}, "minisign -Vm",
+                       bench::statsOf(minisign), 1.0);
+    bench::reportFigure(QByteArray(what + " with the check: last byte to the end").constData(), "s",
+                        bench::Better::Lower, bench::statsOf(verifiedAfterLast));
+}
+
 void throughput(qint64 sizeMb, int runs)
 {
     QTemporaryDir root, program;
@@ -144,8 +237,9 @@ void throughput(qint64 sizeMb, int runs)
     const QByteArray curlAddress = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
 
     QList<double> session, curl;
+    const ArchiveTrust unchecked = uncheckedTrust();
     for (int i = 0; i < runs; ++i) {
-        session << sessionRun(sessionAddress, program.path());
+        session << sessionRun(sessionAddress, program.path(), unchecked).total;
         curl << curlRun(curlAddress, program.path());
     }
     const bool same = sha256Of(program.path() + QStringLiteral("/Zentrap.rar")) == sha256Of(archive);
@@ -169,6 +263,8 @@ void throughput(qint64 sizeMb, int runs)
     bench::reportRatio(what.constData(), "s", bench::Better::Lower, bench::statsOf({session.begin(), session.end()}),
                        "curl", bench::statsOf({curl.begin(), curl.end()}), 1.0, bench::Scope::MinimumOnly);
     bench::reportFigure(QByteArray(what + ", one run through the window").constData(), "s", bench::Better::Lower, {window, window});
+
+    verification(sessionAddress, archive, program.path(), sizeMb, runs);
 }
 
 void silentWait()
@@ -181,6 +277,7 @@ void silentWait()
     QTemporaryDir program;
     FtpSessionOptions options; // shipped limits: 30 s for the greeting
     options.programDirectory = program.path();
+    options.trust.publicKey.clear();
     FtpSession session(options);
     QElapsedTimer clock;
     double cpuAtStart = 0;

@@ -16,14 +16,22 @@ StartupServices productionStartupServices()
     // The page is on its way while the main window is built; the check in the window's created
     // handler reads it (and asks for it itself when nothing was sent before).
     auto pending = std::make_shared<std::unique_ptr<update::UpdateCheck>>();
+    // The archive's signature travels with the version from the page to the update window.
+    auto published = std::make_shared<update::PublishedUpdate>();
     services.startUpdateCheck = [pending] { *pending = std::make_unique<update::UpdateCheck>(); };
-    services.checkForUpdate = [pending] {
+    services.checkForUpdate = [pending, published] {
         std::unique_ptr<update::UpdateCheck> check = std::move(*pending);
         if (!check)
             check = std::make_unique<update::UpdateCheck>();
-        return check->publishedVersion(*gui::processObjects().codec);
+        *published = check->published(*gui::processObjects().codec);
+        return published->version;
     };
-    services.runUpdateWindow = [] { gui::runUpdateWindow(); };
+    services.runUpdateWindow = [published] {
+        gui::UpdateWindowOptions options;
+        options.trust.version = published->version;
+        options.trust.signature = published->signature;
+        gui::runUpdateWindow(std::move(options));
+    };
     services.writeSkinLibrary = gui::writeSkinLibrary;
     services.attachSkin = [] { gui::attachSkin(gui::embeddedSkin()); };
     return services;

@@ -9,7 +9,8 @@
 //   startUpdateCheck      right after: the update page is asked for while the window is built
 //   checkForUpdate        while the main window is being created, before it is shown; it takes
 //                         the answer to the request startUpdateCheck sent
-//   runUpdateWindow       only when the published version is newer; the program then ends
+//   runUpdateWindow       only when the published version is newer; the program then ends. It
+//                         gets the archive's signature that the check found on the page
 //   attachSkin            otherwise, before the main window is shown
 
 #include "core/text.h"

@@ -90,11 +90,15 @@ PassiveReply parsePassiveReply(const Text& replyText)
     return reply;
 }
 
-qint64 remoteSizeFromReply(const Text& replyText)
+std::optional<qint64> sizeFromReply(const Text& replyText)
 {
     bool ok = false;
     const qint64 size = replyText.mid(4).trimmed().toLongLong(&ok);
-    return ok && size > 0 ? size : 0;
+    if (!ok || size < 0)
+        return std::nullopt;
+    return size;
 }
+
+qint64 remoteSizeFromReply(const Text& replyText) { return sizeFromReply(replyText).value_or(0); }
 
 } // namespace zentrap::update

@@ -34,7 +34,9 @@ struct PassiveReply {
 PassiveReply parsePassiveReply(const Text& replyText);
 
 // The file size a 213 reply gives: the number after its first four characters, blanks
-// trimmed. 0, the display's "unknown", when it is not a number, negative or too large.
+// trimmed. Nothing when it is not a number, negative or too large: the size is unknown.
+std::optional<qint64> sizeFromReply(const Text& replyText);
+// The same for the display: 0 stands for unknown.
 qint64 remoteSizeFromReply(const Text& replyText);
 
 } // namespace zentrap::update

@@ -1,18 +1,22 @@
 #include "update/ftpsession.h"
 
+#include "update/archivefile.h"
 #include "update/ftpaddress.h"
 #include "update/logging.h"
 #include "update/progresstext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace zentrap::update {
 namespace {
+
+constexpr qint64 kWriteBackStep = 8 * 1024 * 1024;
 
 // Counts the procedures on the stack so that the owner can tell when the session may go.
 class BusyScope {
@@ -126,8 +130,19 @@ void FtpSession::startDownload(const Text& addressText, const FtpCredentialInput
     const QString directory = m_options.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                    : m_options.programDirectory;
     m_state.localPath = directory + QStringLiteral("/Zentrap.rar");
-    if (m_state.resumeRequested)
-        m_state.localSize = QFileInfo(m_state.localPath).size();
+    m_state.partPath = sideFilePath(m_state.localPath);
+    m_resumingLeftover = false;
+    if (m_state.resumeRequested) {
+        m_state.localSize = sideFileSize(m_state.partPath);
+    } else if (!m_startedOnce && m_options.trust.checksArchives() && sideFileSize(m_state.partPath) > 0) {
+        // An earlier run left part of a download: go on from it. The signature tells at the end
+        // whether it belonged to this archive; without a key nothing could, so then it starts afresh.
+        m_state.resumeRequested = true;
+        m_state.localSize = sideFileSize(m_state.partPath);
+        m_resumingLeftover = true;
+        qCDebug(lcFtp).noquote() << "resuming" << m_state.localSize << "bytes left in" << m_state.partPath;
+    }
+    m_startedOnce = true;
 
     emit logCleared();
     logLine(gbk("正在连接 ") + m_state.host + ':' + Text::number(m_state.port), false);
@@ -167,7 +182,7 @@ void FtpSession::continueDownload()
     m_state.running = true;
     logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
     setCaption("连接状态：成功");
-    m_state.localSize = QFileInfo(m_state.localPath).size();
+    m_state.localSize = sideFileSize(m_state.partPath);
     retryLoop();
 }
 
@@ -289,7 +304,9 @@ bool FtpSession::runFtpDialogue()
         return false;
 
     send("PASV\r\n");
-    m_state.remoteSize = remoteSizeFromReply(m_state.replyText);
+    const std::optional<qint64> size = sizeFromReply(m_state.replyText);
+    m_state.remoteSizeKnown = size.has_value();
+    m_state.remoteSize = size.value_or(0);
     logLine(gbk("文件长度为") + Text::number(m_state.remoteSize) + "bytes", true);
     emit sizeKnown(m_state.remoteSize);
     if (!dataConnectionLoop())
@@ -300,7 +317,9 @@ bool FtpSession::runFtpDialogue()
 
     // A server whose data connection is already open says so with 125 instead of 150.
     waitForReply("150", "125");
-    logLine(gbk("开始下载文件"), true);
+    // A short or refused transfer can be over before its 150 is read: the log ends with its end.
+    if (m_state.running)
+        logLine(gbk("开始下载文件"), true);
     return true;
 }
 
@@ -364,6 +383,13 @@ bool FtpSession::requestRetrieval()
 {
     if (!m_state.running)
         return false;
+    if (m_resumingLeftover && (!m_state.remoteSizeKnown || m_state.remoteSize <= m_state.localSize)) {
+        // What an earlier run left cannot be the start of this archive: start afresh instead of
+        // asking the user about a file they never saw.
+        qCDebug(lcFtp).noquote() << "the part left by an earlier run does not fit; downloading afresh";
+        m_resumingLeftover = false;
+        m_state.resumeRequested = false;
+    }
     if (m_state.resumeRequested) {
         if (m_state.remoteSize <= m_state.localSize) {
             emit errorMessage(uiText("文件长度不对或已经下载完成！"), uiText("错误"));
@@ -394,15 +420,32 @@ bool FtpSession::requestRetrieval()
 
 bool FtpSession::openArchive(bool keepContent)
 {
-    m_archive.close();
-    m_archive.setFileName(m_state.localPath);
-    const QIODevice::OpenMode mode = keepContent
-        ? QIODevice::ReadWrite | QIODevice::Unbuffered
-        : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    if (m_archive.open(mode))
-        return true;
+    // Nothing would take the archive's name at the end (a folder is there): say so now, not
+    // after the whole download.
+    if (!archiveReplaceable(m_state.localPath)) {
+        failToWrite(m_state.localPath);
+        return false;
+    }
+    // A resume from nothing (the part went meanwhile) is a fresh start.
+    keepContent = keepContent && m_state.localSize > 0;
+    if (!openSideFile(m_archive, m_state.partPath, keepContent)) {
+        failToWrite(m_state.partPath);
+        return false;
+    }
+    m_writtenBack = m_state.localSize;
+    if (m_options.trust.checksArchives()) {
+        m_digest.reset();
+        if (keepContent)
+            m_digest.appendFilePrefix(m_state.partPath, m_state.localSize);
+    }
+    return true;
+}
+
+void FtpSession::failToWrite(const QString& path)
+{
     // Without a file every byte would be dropped and the end reported as success.
-    qCWarning(lcFtp).noquote() << "cannot write" << m_state.localPath << ":" << m_archive.errorString();
+    qCWarning(lcFtp).noquote() << "cannot write" << path << ":" << std::strerror(errno);
+    m_archive.close();
     disconnectControl();
     dropDataConnections();
     m_state.running = false;
@@ -411,9 +454,8 @@ bool FtpSession::openArchive(bool keepContent)
     controls.pause = false;
     controls.timerRunning = false;
     setControls(controls);
-    emit errorMessage(uiText("无法写入文件：") + m_state.localPath, uiText("错误"));
+    emit errorMessage(uiText("无法写入文件：") + path, uiText("错误"));
     emit finished(Outcome::Failed);
-    return false;
 }
 
 bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted)
@@ -578,33 +620,75 @@ void FtpSession::writeBlock(const Bytes& block)
 {
     if (block.isEmpty() || !m_archive.isOpen())
         return;
+    if (m_state.remoteSizeKnown && block.size() > m_state.remoteSize - m_state.received) {
+        endOversized();
+        return;
+    }
     // Every block goes where the last one ended, so a resumed transfer continues at the REST offset.
-    m_archive.seek(m_state.received);
-    m_archive.write(block);
+    if (!m_archive.seek(m_state.received) || m_archive.write(block) != block.size()) {
+        // A block lost (a full disk) would leave a hole that a size check alone cannot see.
+        dropDataConnections();
+        failToWrite(m_state.partPath);
+        return;
+    }
     m_state.received = m_archive.pos();
+    // The archive is flushed to the disk before it takes its name; writing it back as it comes
+    // keeps that flush from holding up the end of a large download.
+    if (m_state.received - m_writtenBack >= kWriteBackStep) {
+        startWriteBack(m_archive, m_writtenBack, m_state.received);
+        m_writtenBack = m_state.received;
+    }
+    if (m_options.trust.checksArchives())
+        m_digest.append(block);
     emit progress(m_state.received, percentage(m_state.received, m_state.remoteSize));
     dispatchPendingEvents();
 }
 
 void FtpSession::endOfTransfer(bool passive)
 {
+    BusyScope busy(m_busy);
     dropDataConnections();
-    m_state.running = false;
-    m_archive.close();
     m_wake.notify();
-    if (m_state.received < m_state.remoteSize) {
-        // A connection that ends early is not a download: keep the part and offer to resume it.
+    if (!m_state.running)
+        return;
+    // An empty archive is never a release, whatever the server says.
+    const bool whole = m_state.received > 0
+        && (!m_state.remoteSizeKnown || m_state.received == m_state.remoteSize);
+    if (!whole) {
         qCWarning(lcFtp).noquote() << "data connection ended after" << m_state.received << "of"
-                                   << m_state.remoteSize << "bytes";
-        disconnectControl();
-        m_state.resumeRequested = true;
-        FtpControls controls = m_controls;
-        controls.resume = true;
-        controls.pause = false;
-        setControls(controls);
-        setCaption("下载未完成");
-        logLine(gbk("文件下载不完整，已下载") + Text::number(m_state.received) + "bytes", false);
-        emit finished(Outcome::Incomplete);
+                                   << (m_state.remoteSizeKnown ? QByteArray::number(m_state.remoteSize)
+                                                               : QByteArray("an unknown number of"))
+                                   << "bytes";
+        endIncomplete();
+        return;
+    }
+    const bool confirmed = awaitTransferConfirmation();
+    // Pause, Stop or the window closing came meanwhile and has said what there is to say.
+    if (!m_state.running)
+        return;
+    if (!confirmed) {
+        qCWarning(lcFtp).noquote() << "the server did not confirm the transfer of" << m_state.received << "bytes";
+        logLine(gbk("服务器未确认文件传输完毕"), false);
+        endIncomplete();
+        return;
+    }
+    if (m_options.trust.checksArchives()) {
+        // The hash is all but done: only the blocks of the last moments are left.
+        const std::optional<minisign::Hash> hash = m_digest.result(Deadline::never(), WhileWaiting::DispatchEvents);
+        if (!m_state.running)
+            return;
+        const ArchiveVerdict verdict = hash ? verifyArchive(m_options.trust, *hash) : ArchiveVerdict::Unreadable;
+        if (verdict != ArchiveVerdict::Trusted) {
+            refuseArchive(verdict);
+            return;
+        }
+        qCDebug(lcUpdate).noquote() << "archive of" << m_state.received << "bytes trusted:"
+                                    << verdictDescription(m_options.trust, verdict);
+    }
+    m_state.running = false;
+    m_state.resumeRequested = false;
+    if (!m_archive.resize(m_state.received) || !replaceArchive(m_archive, m_state.partPath, m_state.localPath)) {
+        failToWrite(m_state.localPath);
         return;
     }
     FtpControls controls = m_controls;
@@ -615,6 +699,91 @@ void FtpSession::endOfTransfer(bool passive)
     setCaption("下载完毕");
     logLine(gbk("与站点断开连接"), false);
     emit finished(passive ? Outcome::CompletePassive : Outcome::CompleteActive);
+}
+
+bool FtpSession::awaitTransferConfirmation()
+{
+    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
+    for (;;) {
+        const quint64 seen = m_wake.generation();
+        while (m_state.running && takeReply()) {
+            const int code = m_state.replyCode.toInt();
+            if (code == 226 || code == 250) {
+                m_state.replyCode.clear();
+                return true;
+            }
+            if (code >= 400) {
+                logLine(gbk("有错误发生！"), true);
+                logLine(m_state.replyText, true);
+                return false;
+            }
+            // A 150 not yet taken (the data came before it) says nothing about the end.
+        }
+        if (!m_state.running)
+            return false;
+        // Once the control connection is gone, no word can come.
+        if (m_controlBroken || 客户通信端->state() == QAbstractSocket::UnconnectedState || deadline.hasPassed())
+            return false;
+        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    }
+}
+
+void FtpSession::endIncomplete()
+{
+    // Not a download: keep the part and offer to resume it.
+    m_state.running = false;
+    m_archive.close();
+    disconnectControl();
+    m_state.resumeRequested = true;
+    FtpControls controls = m_controls;
+    controls.resume = true;
+    controls.pause = false;
+    setControls(controls);
+    setCaption("下载未完成");
+    logLine(gbk("文件下载不完整，已下载") + Text::number(m_state.received) + "bytes", false);
+    emit finished(Outcome::Incomplete);
+}
+
+void FtpSession::endOversized()
+{
+    // The server sends more than it announced: nothing it sent can be told apart from the
+    // surplus, so the part goes and the next Download starts afresh.
+    qCWarning(lcFtp).noquote() << "the server sent more than the" << m_state.remoteSize
+                               << "bytes it announced; the download is dropped";
+    dropDataConnections();
+    disconnectControl();
+    m_state.running = false;
+    m_state.resumeRequested = false;
+    m_archive.close();
+    removeSideFile(m_state.partPath);
+    FtpControls controls = m_controls;
+    controls.download = true;
+    controls.resume = false;
+    controls.pause = false;
+    controls.timerRunning = false;
+    setControls(controls);
+    setCaption("下载失败");
+    logLine(gbk("收到的数据超过文件长度") + Text::number(m_state.remoteSize) + gbk("bytes，下载失败"), false);
+    m_wake.notify();
+    emit finished(Outcome::Failed);
+}
+
+void FtpSession::refuseArchive(ArchiveVerdict verdict)
+{
+    qCWarning(lcUpdate).noquote() << "downloaded archive of" << m_state.received << "bytes refused:"
+                                  << verdictDescription(m_options.trust, verdict) << "; Zentrap.rar left as it was";
+    m_state.running = false;
+    m_state.resumeRequested = false;
+    m_archive.close();
+    removeSideFile(m_state.partPath);
+    FtpControls controls = m_controls;
+    controls.download = true;
+    controls.resume = false;
+    controls.pause = false;
+    controls.timerRunning = false;
+    setControls(controls);
+    emit archiveRefused(verdict);
+    emit finished(Outcome::Refused);
 }
 
 void FtpSession::dropDataConnections()

@@ -1,8 +1,10 @@
 #pragma once
 // The FTP client of the update download, without its window: it speaks the control dialogue
 // (login, resume probe, binary type, size, passive or active data connection, retrieval),
-// receives the archive into the program's directory, retries a failed attempt and supports
-// pause, continue and stop. It shows nothing itself: every line of its log, every caption and
+// receives the archive into a side file in the program's directory, retries a failed attempt
+// and supports pause, continue and stop. Only a complete download replaces Zentrap.rar: the
+// server confirmed the transfer and, where it gave the size, exactly that many bytes came;
+// with a public key, the archive's signature must also verify. It shows nothing itself: every line of its log, every caption and
 // button state, every number of the progress display and every message box goes out as a
 // signal, which the update window turns into its controls.
 //
@@ -13,6 +15,8 @@
 
 #include "core/text.h"
 #include "core/wait.h"
+#include "update/archivedigest.h"
+#include "update/archivetrust.h"
 #include "update/downloadstate.h"
 #include "update/ftplimits.h"
 #include "update/ftpreplyreader.h"
@@ -34,6 +38,7 @@ struct FtpSessionOptions {
     QString programDirectory; // where Zentrap.rar goes; empty: the program's own directory
     FtpLimits limits;
     quint16 activePort = kActiveDataPort; // 0: any free port
+    ArchiveTrust trust;                   // the build's key, and what the update page published
 };
 
 // What the user typed into the credentials panel, read when Download is pressed.
@@ -68,8 +73,9 @@ public:
     enum class Outcome {
         CompletePassive, // the whole file came over the passive connection
         CompleteActive,  // the whole file came over the active connection
-        Incomplete,      // the data connection ended early; Continue resumes
+        Incomplete,      // the data connection ended early or unconfirmed; Continue resumes
         Failed,          // the attempt stopped without retry: see the log or the message
+        Refused,         // the archive came whole but is not trusted: the old one stays
     };
     Q_ENUM(Outcome)
 
@@ -116,6 +122,8 @@ signals:
     void controlsChanged(const zentrap::update::FtpControls& controls);
     // A message box with the error icon.
     void errorMessage(const QString& text, const QString& title);
+    // A complete archive failed its check and was deleted; Zentrap.rar is as it was.
+    void archiveRefused(zentrap::update::ArchiveVerdict verdict);
     void finished(zentrap::update::FtpSession::Outcome outcome);
 
 private:
@@ -139,6 +147,7 @@ private:
     void disconnectControl();
     void timeOut();
     bool openArchive(bool keepContent);
+    void failToWrite(const QString& path);
     void tearDown();
 
     // Events
@@ -151,6 +160,10 @@ private:
     void onActiveClientLeft(QTcpSocket* client);
     void writeBlock(const Bytes& block);
     void endOfTransfer(bool passive);
+    bool awaitTransferConfirmation();
+    void endIncomplete();
+    void endOversized();
+    void refuseArchive(ArchiveVerdict verdict);
     void dropDataConnections();
 
     void logLine(const Text& text, bool fromServer);
@@ -161,11 +174,15 @@ private:
     DownloadState m_state;
     FtpControls m_controls;
     QFile m_archive;
+    qint64 m_writtenBack = 0; // bytes of the side file handed to the disk's write-back
     QHostAddress m_controlPeer;
     FtpReplyReader m_replies;
     bool m_controlBroken = false; // the connection spoke no FTP and was dropped
     Text m_lastArrivedCode;       // code of the latest whole reply, taken or not
     WakeSignal m_wake;
+    ArchiveDigest m_digest{m_wake}; // fed only when archives are checked
+    bool m_startedOnce = false;     // a side file found before the first Download is an earlier run's
+    bool m_resumingLeftover = false;
     int m_busy = 0;
     QPointer<QTcpSocket> m_activeClientSocket;
 };

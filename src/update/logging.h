@@ -1,7 +1,7 @@
 #pragma once
 // Silent by default; QT_LOGGING_RULES="zentrap.ftp.debug=true" shows every command and reply
-// of the update download (a password only as "PASS ****"), "zentrap.update.debug=true" why the
-// start-up check found no version.
+// of the update download (a password only as "PASS ****"), "zentrap.update=true" why the
+// start-up check found no version and why a downloaded archive was refused.
 
 #include <QLoggingCategory>
 

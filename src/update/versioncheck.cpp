@@ -12,9 +12,20 @@
 
 namespace zentrap::update {
 
+QByteArray updatePageAddressOf(const QByteArray& updateHost)
+{
+    QByteArray host = updateHost.trimmed();
+    while (host.endsWith('/'))
+        host.chop(1);
+    // A setting without a scheme is a host and port, as it always was: plain HTTP.
+    if (!host.contains("://"))
+        host.prepend("http://");
+    return host + "/p2pUpdate.htm";
+}
+
 QByteArray updatePageAddress()
 {
-    return QByteArray("http://") + settings::updateHost + "/p2pUpdate.htm";
+    return updatePageAddressOf(settings::updateHost);
 }
 
 std::chrono::milliseconds updateCheckTimeLimit()
@@ -31,6 +42,16 @@ Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec)
     return textBetween(body + "\r\n", gbk("账号："), "\r\n");
 }
 
+Text archiveSignatureFromPage(const Text& pageText)
+{
+    return textBetween(pageText, "<pre id=\"minisig\">", "</pre>");
+}
+
+PublishedUpdate publishedUpdateFromPage(const Text& pageText, const codec::Codec& codec)
+{
+    return {publishedVersionFromPage(pageText, codec), archiveSignatureFromPage(pageText)};
+}
+
 Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
 {
     return UpdateCheck(pageAddress, timeLimit).publishedVersion(codec);
@@ -44,10 +65,11 @@ UpdateCheck::UpdateCheck(const QByteArray& pageAddress, std::chrono::millisecond
 
 UpdateCheck::~UpdateCheck() = default;
 
-Text UpdateCheck::publishedVersion(const codec::Codec& codec)
+PublishedUpdate UpdateCheck::published(const codec::Codec& codec)
 {
     const Bytes body = m_page->body();
-    const Text version = publishedVersionFromPage(textOf(body), codec);
+    PublishedUpdate published = publishedUpdateFromPage(textOf(body), codec);
+    const Text& version = published.version;
     // Start-up goes on either way and says nothing; only a developer can learn why.
     if (body.isEmpty())
         qCWarning(lcUpdate).noquote() << "no update page after" << monotonicMs() - m_startedMs
@@ -56,8 +78,10 @@ Text UpdateCheck::publishedVersion(const codec::Codec& codec)
         qCWarning(lcUpdate).noquote() << "the update page (" << body.size()
                                       << "bytes) announces no version; start-up goes on without an update";
     else
-        qCDebug(lcUpdate).noquote() << "published version" << version;
-    return version;
+        qCDebug(lcUpdate).noquote() << "published version" << version
+                                    << (published.signature.isEmpty() ? "without an archive signature"
+                                                                      : "with an archive signature");
+    return published;
 }
 
 bool isNewerVersion(const Text& published, const Text& local)

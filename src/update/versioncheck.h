@@ -13,7 +13,10 @@ class PendingGet;
 
 namespace zentrap::update {
 
-// "http://" + update host + "/p2pUpdate.htm".
+// The update page of an update host setting: the setting as it stands when it names its scheme
+// ("https://updates.example.net"), else "http://" in front; then "/p2pUpdate.htm".
+QByteArray updatePageAddressOf(const QByteArray& updateHost);
+// The page of the build's update host.
 QByteArray updatePageAddress();
 // The shipped time limit of the page fetch.
 std::chrono::milliseconds updateCheckTimeLimit();
@@ -21,6 +24,18 @@ std::chrono::milliseconds updateCheckTimeLimit();
 // The version text a page announces; empty when the page holds none.
 // Decodes through `codec`, the process-wide codec object at start-up.
 Text publishedVersionFromPage(const Text& pageText, const codec::Codec& codec = codec::Codec());
+
+// The text of the archive's .minisig file that a page may carry between
+// `<pre id="minisig">` and the next `</pre>`, anywhere in the page, byte for byte; empty when
+// the page has no such element.
+Text archiveSignatureFromPage(const Text& pageText);
+
+// What the update page publishes: the version, and the signature of its archive.
+struct PublishedUpdate {
+    Text version;
+    Text signature;
+};
+PublishedUpdate publishedUpdateFromPage(const Text& pageText, const codec::Codec& codec = codec::Codec());
 
 // Fetches the update page (at most `timeLimit`) and returns the published version text, empty
 // when the page cannot be read or announces nothing. Never reports anything.
@@ -38,9 +53,11 @@ public:
     UpdateCheck(const UpdateCheck&) = delete;
     UpdateCheck& operator=(const UpdateCheck&) = delete;
 
-    // What checkForUpdate returns; waits, dispatching nothing, for the page (at most the time
-    // limit from the start). Call it once.
-    Text publishedVersion(const codec::Codec& codec = codec::Codec());
+    // What the page publishes; waits, dispatching nothing, for the page (at most the time
+    // limit from the start). Call it (or publishedVersion) once.
+    PublishedUpdate published(const codec::Codec& codec = codec::Codec());
+    // What checkForUpdate returns: the version alone.
+    Text publishedVersion(const codec::Codec& codec = codec::Codec()) { return published(codec).version; }
 
 private:
     qint64 m_startedMs;

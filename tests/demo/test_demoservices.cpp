@@ -10,7 +10,11 @@
 #include "http/percentencoding.h"
 #include "http/xmlhttprequest.h"
 #include "memberservice.h"
+#include "minisigntool.h"
 #include "pages.h"
+#include "signing.h"
+#include "update/archivedigest.h"
+#include "update/archivetrust.h"
 #include "update/versioncheck.h"
 
 #include <zentrap/settings.h>
@@ -131,6 +135,22 @@ QByteArray curlFtp(const QByteArray& url, const QByteArray& credentials, const Q
 
 class TestDemoServices : public QObject {
     Q_OBJECT
+
+private:
+    // The signature on the demo's page is one the program trusts for the version it publishes,
+    // and one the real minisign verifies with the demo's public key file.
+    void expectSignedByTheDemo(const update::PublishedUpdate& published, const QString& archivePath)
+    {
+        QVERIFY(!published.signature.isEmpty());
+        const QByteArray demoKey = update::minisign::formatPublicKey(demo::publicKeyOf(demo::demoSecretKey()));
+        const update::ArchiveTrust trust{.publicKey = demoKey, .version = published.version,
+                                         .signature = published.signature};
+        const std::optional<update::minisign::Hash> hash = update::hashFile(archivePath);
+        QVERIFY(hash);
+        QCOMPARE(update::verifyArchive(trust, *hash), update::ArchiveVerdict::Trusted);
+        QVERIFY(test::minisignVerifies(QStringLiteral(ZENTRAP_DEMO_DIR "/demo-minisign.pub"), archivePath,
+                                       published.signature));
+    }
 
 private slots:
     void initTestCase()
@@ -265,8 +285,9 @@ private slots:
 
     void updatePagePublishesVersionOneAndServesItsArchive()
     {
-        QCOMPARE(update::checkForUpdate(m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm", 10s),
-                 QByteArray("1"));
+        const update::PublishedUpdate published =
+            update::UpdateCheck(m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm", 10s).published();
+        QCOMPARE(published.version, QByteArray("1"));
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("Zentrap.rar"));
         const QByteArray failure =
@@ -275,14 +296,28 @@ private slots:
         QFile archive(target);
         QVERIFY(archive.open(QIODevice::ReadOnly));
         QCOMPARE(archive.readAll(), demo::releaseArchive(QStringLiteral("1")));
+        expectSignedByTheDemo(published, target);
+    }
+
+    // The demo's two key files are halves of one pair; the public one is what a default build trusts.
+    void demoKeyPairIsWhole()
+    {
+        QFile file(QStringLiteral(ZENTRAP_DEMO_DIR "/demo-minisign.pub"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray line = file.readAll().split('\n').value(1);
+        const std::optional<update::minisign::PublicKey> key = update::minisign::parsePublicKey(line);
+        QVERIFY(key);
+        const update::minisign::PublicKey derived = demo::publicKeyOf(demo::demoSecretKey());
+        QCOMPARE(update::minisign::formatPublicKey(derived), line);
     }
 
     void newerVersionIsPublishedWithItsOwnArchive()
     {
-        DemoProcess newer({QStringLiteral("--publish-version"), uiText("2.0 测试版")});
+        DemoProcess newer({QStringLiteral("--publish-version"), uiText("2.0测试版")});
         QVERIFY2(newer.isReady(), newer.errorOutput().constData());
-        QCOMPARE(update::checkForUpdate(newer.address(QStringLiteral("update")) + "/p2pUpdate.htm", 10s),
-                 gbk("2.0 测试版"));
+        const update::PublishedUpdate published =
+            update::UpdateCheck(newer.address(QStringLiteral("update")) + "/p2pUpdate.htm", 10s).published();
+        QCOMPARE(published.version, gbk("2.0测试版"));
 
         // The shipped user of the update window's credentials box logs in as well.
         QTemporaryDir folder;
@@ -295,8 +330,9 @@ private slots:
         const QByteArray bytes = archive.readAll();
         QCOMPARE(bytes.size(), demo::kReleaseArchiveSize);
         QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
-                 QCryptographicHash::hash(demo::releaseArchive(uiText("2.0 测试版")), QCryptographicHash::Sha256));
+                 QCryptographicHash::hash(demo::releaseArchive(uiText("2.0测试版")), QCryptographicHash::Sha256));
         QVERIFY(bytes != demo::releaseArchive(QStringLiteral("1")));
+        expectSignedByTheDemo(published, target);
     }
 
     void versionsThatWouldBreakTheBlockAreRefused_data()
@@ -305,6 +341,7 @@ private slots:
         QTest::newRow("empty") << QString();
         QTest::newRow("line break") << QStringLiteral("2\r\n3");
         QTest::newRow("ZZ") << QStringLiteral("2ZZ");
+        QTest::newRow("blank") << QStringLiteral("2 beta");
         QTest::newRow("end mark") << QStringLiteral("2</test>");
         QTest::newRow("not in GBK") << uiText("2 ✓");
     }

@@ -75,6 +75,12 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZENTRAP_PROGRAM), program));
         const QString temporary = folder.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temporary));
+        // The release before: replaced only by the whole new archive, signed by the demo's key
+        // for the version its page publishes, which a default build trusts.
+        {
+            QFile previous(folder.filePath(QStringLiteral("bin/Zentrap.rar")));
+            QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(demo::releaseArchive(QStringLiteral("1"))) > 0);
+        }
         XdgDesktop desktop;
         desktop.registerHandler(QStringLiteral("http"));
 
@@ -92,6 +98,7 @@ private slots:
         const QByteArray archive = fileContent(folder.filePath(QStringLiteral("bin/Zentrap.rar")));
         QVERIFY(!archive.isEmpty());
         QCOMPARE(sha256(archive), sha256(demo::releaseArchive(QStringLiteral("2"))));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("bin/Zentrap.rar.part"))));
         // The main window never came: no skin was written for it, and no page was opened on
         // closing it.
         QVERIFY(!QFile::exists(QDir(temporary).filePath(QStringLiteral("mrhh.she"))));

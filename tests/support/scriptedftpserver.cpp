@@ -28,6 +28,8 @@ void ScriptedFtpServer::onControlConnection()
             m_session->abort();
         m_session = session;
         m_pending.clear();
+        m_splitTail.clear();
+        m_splitTailPending = false;
         m_restartAt = 0;
         m_binaryType = false;
         m_activeMode = false;
@@ -59,17 +61,23 @@ void ScriptedFtpServer::reply(const QByteArray& text)
 {
     if (!m_session)
         return;
-    if (!splitReplies || text.size() < 2) {
+    if (m_splitTailPending) {
+        // A reply never overtakes the second half of the one before it.
+        m_splitTail += text;
+    } else if (!splitReplies || text.size() < 2) {
         m_session->write(text);
     } else {
         const qsizetype half = text.size() / 2;
         m_session->write(text.left(half));
         m_session->flush();
+        m_splitTail = text.mid(half);
+        m_splitTailPending = true;
         QPointer<QTcpSocket> session = m_session;
-        const QByteArray rest = text.mid(half);
-        QTimer::singleShot(30, this, [session, rest] {
+        QTimer::singleShot(30, this, [this, session] {
             if (session)
-                session->write(rest);
+                session->write(m_splitTail);
+            m_splitTail.clear();
+            m_splitTailPending = false;
         });
     }
     if (text.startsWith("421")) {
@@ -188,7 +196,12 @@ void ScriptedFtpServer::sendFile(QTcpSocket* data)
     data->write(part);
     connect(data, &QTcpSocket::disconnected, this, [this, data] {
         data->deleteLater();
-        reply(cutDataAfter >= 0 ? "426 Connection closed; transfer aborted\r\n" : "226 Transfer complete\r\n");
+        if (dropControlAfterData) {
+            if (m_session)
+                m_session->disconnectFromHost();
+            return;
+        }
+        reply(cutDataAfter >= 0 ? cutReply : QByteArray("226 Transfer complete\r\n"));
     });
     data->disconnectFromHost();
 }

@@ -38,9 +38,14 @@ public:
     QByteArray passiveReplyPrefix;
     // The data connection closes after this many bytes; -1: after the whole file.
     qint64 cutDataAfter = -1;
+    // What the control connection says once a cut data connection has closed; a server that
+    // lies says "226 ...".
+    QByteArray cutReply = "426 Connection closed; transfer aborted\r\n";
+    // Once the data connection has closed, the control connection closes too, without a word.
+    bool dropControlAfterData = false;
     // In active mode, a client from 127.0.0.2 connects first and sends these bytes.
     QByteArray foreignData;
-    // Each reply goes out in two TCP segments 30 ms apart.
+    // Each reply goes out in two TCP segments 30 ms apart, in order.
     bool splitReplies = false;
     // Like pyftpdlib, refuse REST with 501 until TYPE I has switched the session to binary.
     bool restartNeedsBinaryType = false;
@@ -68,6 +73,8 @@ private:
     QTcpServer* m_passive = nullptr;
     QPointer<QTcpSocket> m_session;
     QByteArray m_pending;
+    QByteArray m_splitTail; // the second half of a split reply and whatever was said after it
+    bool m_splitTailPending = false;
     qint64 m_restartAt = 0;
     bool m_binaryType = false;
     bool m_activeMode = false;

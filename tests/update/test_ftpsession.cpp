@@ -6,6 +6,7 @@
 #include "sessiondriver.h"
 #include "update/ftpsession.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -52,7 +53,16 @@ private:
         return std::make_unique<FtpSession>(test::sessionOptions(m_dir->path(), limits));
     }
     QString localPath() const { return m_dir->path() + QStringLiteral("/Zentrap.rar"); }
+    QString partPath() const { return localPath() + QStringLiteral(".part"); }
     QByteArray localFile() const { return test::fileContent(localPath()); }
+    QByteArray partFile() const { return test::fileContent(partPath()); }
+    // An archive of an earlier release that a failed download must leave as it is.
+    QByteArray placePreviousArchive() const
+    {
+        const QByteArray previous = "the previous release " + test::archiveBytes(4096, 99);
+        QFile file(localPath());
+        return file.open(QIODevice::WriteOnly) && file.write(previous) == previous.size() ? previous : QByteArray();
+    }
 
     // The transfer runs by events once startDownload has returned; this waits for its end.
     static bool ended(const FtpSession& session, const test::SessionRecorder& recorder)
@@ -319,7 +329,9 @@ private slots:
         QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
         QVERIFY(session->state().resumeRequested);
         QVERIFY(!session->state().running);
-        QCOMPARE(localFile(), m_archive.left(1000));
+        // The part waits beside the archive's name, which it does not take.
+        QCOMPARE(partFile(), m_archive.left(1000));
+        QVERIFY(!QFileInfo::exists(localPath()));
 
         m_server->cutDataAfter = -1;
         recorder.outcomes.clear();
@@ -330,6 +342,7 @@ private slots:
         QCOMPARE(session->state().localSize, 1000);
         QVERIFY(recorder.has(client("请求续传")));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
+        QVERIFY(!QFileInfo::exists(partPath()));
     }
 
     void restartWordMissingResumingAttemptStops()
@@ -356,7 +369,7 @@ private slots:
         const QList<QByteArray> afterProbe = m_server->commands.mid(m_server->commands.lastIndexOf("REST 100") + 1);
         QVERIFY2(afterProbe.isEmpty() || afterProbe == QList<QByteArray>{"REST 0"},
                  m_server->commands.join(" | ").constData());
-        QCOMPARE(localFile(), m_archive.left(1000));
+        QCOMPARE(partFile(), m_archive.left(1000));
     }
 
     void wrongLength()
@@ -682,6 +695,119 @@ private slots:
         QVERIFY(!QFileInfo::exists(localPath()));
         QCOMPARE(recorder.log.last(), client("文件下载暂停在0bytes"));
         QCOMPARE(m_server->connections, 1);
+    }
+
+    void completeDownloadReplacesThePreviousArchive()
+    {
+        QVERIFY(!placePreviousArchive().isEmpty());
+        expectCompleteDownload();
+        QVERIFY(!QFileInfo::exists(partPath()));
+        QVERIFY(!QFileInfo(localPath()).isSymLink());
+    }
+
+    // What outside servers did to the download, each of which once replaced a good archive:
+    // now the previous archive stays byte for byte, and nothing that came is reported complete.
+    void faultsLeaveThePreviousArchive_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<qint64>("partBytes"); // -1: no side file is left
+        QTest::newRow("500000 of 1048576 bytes, then 226")
+            << 0 << Outcome::Incomplete << client("文件下载不完整，已下载500000bytes") << qint64(500000);
+        QTest::newRow("disconnected after 300000 bytes")
+            << 1 << Outcome::Incomplete << client("文件下载不完整，已下载300000bytes") << qint64(300000);
+        QTest::newRow("SIZE 1000, then 50 MiB")
+            << 2 << Outcome::Failed << client("收到的数据超过文件长度1000bytes，下载失败") << qint64(-1);
+        QTest::newRow("SIZE junk, then no bytes")
+            << 3 << Outcome::Incomplete << client("文件下载不完整，已下载0bytes") << qint64(0);
+        QTest::newRow("whole file, then the connection closes without 226")
+            << 4 << Outcome::Incomplete << client("文件下载不完整，已下载1048576bytes") << qint64(1048576);
+    }
+
+    void faultsLeaveThePreviousArchive()
+    {
+        QFETCH(int, fault);
+        const QByteArray served = test::archiveBytes(fault == 2 ? 50 * 1024 * 1024 : 1048576, 5);
+        m_server->file = served;
+        switch (fault) {
+        case 0:
+            m_server->cutDataAfter = 500000;
+            m_server->cutReply = "226 Transfer complete\r\n";
+            break;
+        case 1:
+            m_server->cutDataAfter = 300000;
+            m_server->dropControlAfterData = true;
+            break;
+        case 2:
+        case 3:
+            m_server->script = [fault](const QByteArray& verb, const QByteArray&) -> std::optional<QByteArray> {
+                if (verb == "SIZE")
+                    return QByteArray(fault == 2 ? "213 1000\r\n" : "213 junk\r\n");
+                return std::nullopt;
+            };
+            if (fault == 3)
+                m_server->file.clear();
+            break;
+        case 4:
+            m_server->dropControlAfterData = true;
+            break;
+        }
+        const QByteArray previous = placePreviousArchive();
+        QVERIFY(!previous.isEmpty());
+        auto session = newSession();
+        test::SessionRecorder recorder(*session);
+        test::Watchdog watchdog(*session);
+        session->startDownload(address(), {});
+        QVERIFY2(ended(*session, recorder), qPrintable(recorder.log.join(QStringLiteral(" | "))));
+        QTEST(recorder.outcomes.value(0), "outcome");
+        QTEST(recorder.log.last(), "lastLine");
+        QCOMPARE(localFile(), previous);
+        QVERIFY(!QFileInfo(localPath()).isSymLink());
+        QFETCH(qint64, partBytes);
+        if (partBytes < 0) {
+            QVERIFY(!QFileInfo::exists(partPath()));
+            // Past the announced size the bytes stop counting at once.
+            QVERIFY(session->state().received <= 1000);
+            QCOMPARE(recorder.caption(), QStringLiteral("下载失败"));
+            QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+            QVERIFY(!session->state().resumeRequested);
+        } else {
+            QCOMPARE(partFile(), served.left(partBytes));
+            QCOMPARE(recorder.caption(), QStringLiteral("下载未完成"));
+        }
+        QVERIFY(!recorder.has(client("与站点断开连接")));
+    }
+
+    // A link planted at either name is replaced, never written through.
+    void symbolicLinksAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        const QString partTarget = elsewhere.filePath(QStringLiteral("part-target"));
+        for (const QString& path : {target, partTarget}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("outside") == 7);
+        }
+        QVERIFY(QFile::link(target, localPath()));
+        QVERIFY(QFile::link(partTarget, partPath()));
+        expectCompleteDownload();
+        QVERIFY(!QFileInfo(localPath()).isSymLink());
+        QCOMPARE(test::fileContent(target), QByteArray("outside"));
+        QCOMPARE(test::fileContent(partTarget), QByteArray("outside"));
+        QVERIFY(!QFileInfo::exists(partPath()) && !QFileInfo(partPath()).isSymLink());
+    }
+
+    // Without a key a part left by an earlier run cannot be told from the start of another
+    // release: the next run starts afresh, as it always did.
+    void withoutKeyAnEarlierRunsPartIsNotResumed()
+    {
+        {
+            QFile part(partPath());
+            QVERIFY(part.open(QIODevice::WriteOnly) && part.write("left by an earlier run") > 0);
+        }
+        expectCompleteDownload();
+        QVERIFY(!m_server->commands.contains("REST 22"));
     }
 
     void closingEndsEveryWait()

@@ -187,7 +187,9 @@ private slots:
         QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
         const qint64 at = pausedAt(recorder.log);
         QVERIFY(at > 0 && at < kArchiveSize);
-        QCOMPARE(QFileInfo(localPath).size(), at);
+        // The part waits in the side file until the download is complete.
+        QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), at);
+        QVERIFY(!QFileInfo::exists(localPath));
         QCOMPARE(session.state().received, at);
 
         session.continueDownload();
@@ -210,12 +212,12 @@ private slots:
         session.pauseDownload();
         session.stopDownload();
         QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
-        QVERIFY(QFileInfo(localPath).size() > 0);
+        QVERIFY(QFileInfo(localPath + QStringLiteral(".part")).size() > 0);
 
         // The new start empties the file: it holds only what came in since.
         session.startDownload(addressOf(m_slow), {});
         QVERIFY(!recorder.has(client("请求续传")));
-        QCOMPARE(QFileInfo(localPath).size(), session.state().received);
+        QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), session.state().received);
         QVERIFY(ended(session, recorder));
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         QCOMPARE(test::sha256(test::fileContent(localPath)), test::sha256(m_archive));

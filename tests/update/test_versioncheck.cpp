@@ -1,4 +1,5 @@
 #include "codec/linkschemes.h"
+#include "http/tlstrust.h"
 #include "httptestserver.h"
 #include "pythonservers.h"
 #include "update/versioncheck.h"
@@ -7,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zentrap;
@@ -112,7 +114,84 @@ private slots:
     {
         QCOMPARE(update::updateCheckTimeLimit(), std::chrono::milliseconds(settings::updateCheckTimeoutSeconds * 1000));
         QCOMPARE(settings::updateCheckTimeoutSeconds, 5);
-        QCOMPARE(update::updatePageAddress(), QByteArray("http://") + settings::updateHost + "/p2pUpdate.htm");
+        QCOMPARE(update::updatePageAddress(), update::updatePageAddressOf(settings::updateHost));
+    }
+
+    void pageAddressOfTheSetting_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QByteArray>("address");
+        QTest::newRow("host and port, as always") << QByteArray("127.0.0.1:18084")
+                                                  << QByteArray("http://127.0.0.1:18084/p2pUpdate.htm");
+        QTest::newRow("host alone") << QByteArray("updates.example.net")
+                                    << QByteArray("http://updates.example.net/p2pUpdate.htm");
+        QTest::newRow("https") << QByteArray("https://updates.example.net")
+                               << QByteArray("https://updates.example.net/p2pUpdate.htm");
+        QTest::newRow("https with port and slash") << QByteArray("https://updates.example.net:8443/")
+                                                   << QByteArray("https://updates.example.net:8443/p2pUpdate.htm");
+        QTest::newRow("http named") << QByteArray("http://10.0.0.1") << QByteArray("http://10.0.0.1/p2pUpdate.htm");
+    }
+
+    void pageAddressOfTheSetting()
+    {
+        QFETCH(QByteArray, setting);
+        QTEST(update::updatePageAddressOf(setting), "address");
+    }
+
+    void signatureOnThePage_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("signature");
+        const QByteArray minisig = "untrusted comment: c\nRUQx\ntrusted comment: zentrap-version:2\nAAAA\n";
+        const QByteArray element = "<pre id=\"minisig\">" + minisig + "</pre>";
+        QTest::newRow("after the block") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "\r\n</html>")
+                                         << QByteArray("2") << minisig;
+        QTest::newRow("at the very end, no line end") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element)
+                                                      << QByteArray("2") << minisig;
+        QTest::newRow("none") << pageWithBlock(gbk("账号：2\r\n")) << QByteArray("2") << QByteArray();
+        QTest::newRow("not closed") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre id=\"minisig\">" + minisig)
+                                    << QByteArray("2") << QByteArray();
+        QTest::newRow("another pre element") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre>" + minisig + "</pre>")
+                                             << QByteArray("2") << QByteArray();
+        QTest::newRow("the first of two")
+            << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "<pre id=\"minisig\">x</pre>")
+            << QByteArray("2") << minisig;
+        QTest::newRow("without a version") << QByteArray("<html>\r\n<p>" + element) << QByteArray() << minisig;
+    }
+
+    // The element sits beside the version block and changes nothing of it.
+    void signatureOnThePage()
+    {
+        QFETCH(QByteArray, page);
+        const update::PublishedUpdate published = update::publishedUpdateFromPage(page);
+        QTEST(published.version, "version");
+        QTEST(published.signature, "signature");
+        QCOMPARE(update::publishedVersionFromPage(page), published.version);
+    }
+
+    // A publisher who serves the page over TLS: the version and signature arrive when the
+    // certificate is trusted, nothing when it is not.
+    void pageOverHttps()
+    {
+        QTemporaryDir dir;
+        const test::TlsIdentity identity = test::makeSelfSignedIdentity(dir.path());
+        QVERIFY2(!identity.certificatePem.isEmpty(), "openssl made no certificate");
+        test::HttpTestServer server(identity);
+        QVERIFY(server.isListening());
+        const QByteArray signature = "untrusted comment: c\nRUQx\ntrusted comment: t\nAAAA\n";
+        server.setReply("/p2pUpdate.htm", test::ScriptedReply::ok(pageWithBlock(gbk("账号：2\r\n"))
+                                                                  + "<pre id=\"minisig\">" + signature + "</pre>"));
+        const QByteArray address = update::updatePageAddressOf(server.url("/").chopped(1));
+        QVERIFY(address.startsWith("https://127.0.0.1:"));
+
+        http::setTrustedCaFile(identity.certificatePem.toLocal8Bit());
+        const update::PublishedUpdate published = update::UpdateCheck(address, 10s).published();
+        QCOMPARE(published.version, QByteArray("2"));
+        QCOMPARE(published.signature, signature);
+
+        http::setTrustedCaFile({});
+        QCOMPARE(update::UpdateCheck(address, 10s).published().version, QByteArray());
     }
 
     void versionComparison_data()

@@ -64,6 +64,7 @@ UpdateWindow::UpdateWindow(UpdateWindowOptions options, QWidget* parent)
     sessionOptions.programDirectory = m_options.programDirectory;
     sessionOptions.limits = m_options.limits;
     sessionOptions.activePort = m_options.activePort;
+    sessionOptions.trust = m_options.trust;
     m_session = new update::FtpSession(std::move(sessionOptions), this);
     buildControls();
     connectSession();
@@ -183,6 +184,7 @@ void UpdateWindow::connectSession()
     connect(m_session, &FtpSession::errorMessage, this, [this](const QString& text, const QString& title) {
         dialogs().messageBox(this, text, title, MessageIcon::Error);
     });
+    connect(m_session, &FtpSession::archiveRefused, this, &UpdateWindow::showRefusal);
     connect(m_session, &FtpSession::finished, this, [this](FtpSession::Outcome outcome) {
         // A passive transfer that ends closes the window and so ends the program; after an
         // active one the window stays until the user closes it.
@@ -237,6 +239,42 @@ void UpdateWindow::showProgress(qint64 received, int percent)
     进度条1->setValue(percent);
     setWindowTitle(toWidget(gbk("下载中...") + Text::number(percent) + "%"));
     标签2->setText(toWidget(Text::number(received) + "byte"));
+}
+
+QString refusalReason(update::ArchiveVerdict verdict)
+{
+    using update::ArchiveVerdict;
+    switch (verdict) {
+    case ArchiveVerdict::Trusted:
+        break;
+    case ArchiveVerdict::UnusableKey:
+        return ui("程序内置的公钥无效");
+    case ArchiveVerdict::NoSignature:
+        return ui("更新页面没有提供签名");
+    case ArchiveVerdict::MalformedSignature:
+        return ui("签名格式不正确");
+    case ArchiveVerdict::LegacySignature:
+        return ui("旧式签名不被接受");
+    case ArchiveVerdict::UnknownKey:
+        return ui("签名所用的密钥不是发布者的密钥");
+    case ArchiveVerdict::WrongSignature:
+        return ui("文件内容与签名不符");
+    case ArchiveVerdict::WrongTrustedComment:
+        return ui("签名的可信注释被改动");
+    case ArchiveVerdict::WrongVersion:
+        return ui("签名不是为此版本所做");
+    case ArchiveVerdict::Unreadable:
+        return ui("无法读取已下载的部分");
+    }
+    return {};
+}
+
+void UpdateWindow::showRefusal(update::ArchiveVerdict verdict)
+{
+    const QString reason = refusalReason(verdict);
+    // One line that says what happened to both files, and a caption that stays in view.
+    logLine(fromWidget(ui("下载的更新包未通过签名验证（") + reason + ui("），已删除，原有文件未改动")), false);
+    setWindowTitle(ui("更新包被拒绝：") + reason);
 }
 
 void UpdateWindow::showControls(const update::FtpControls& controls)

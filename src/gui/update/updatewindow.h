@@ -24,6 +24,7 @@ struct UpdateWindowOptions {
     QString programDirectory;               // where Zentrap.rar goes; empty: the program's own directory
     update::FtpLimits limits;
     quint16 activePort = update::kActiveDataPort; // 0: any free port
+    update::ArchiveTrust trust;             // the build's key and what the update page published
     bool startOnOpen = true;                // the first showing runs startDownload
 
     static Text defaultArchiveAddress();
@@ -60,6 +61,7 @@ private:
     void onTimerTick();
     void showControls(const update::FtpControls& controls);
     void showProgress(qint64 received, int percent);
+    void showRefusal(update::ArchiveVerdict verdict);
 
     UpdateWindowOptions m_options;
     update::FtpSession* m_session = nullptr;
@@ -97,5 +99,8 @@ public:
 
 // Shows the update window modally, without an owner; returns when it has been closed.
 void runUpdateWindow(UpdateWindowOptions options = {});
+
+// Why an archive was refused, as the window says it: what follows "更新包被拒绝：" in the caption.
+QString refusalReason(update::ArchiveVerdict verdict);
 
 } // namespace zentrap::gui

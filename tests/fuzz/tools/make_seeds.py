@@ -154,6 +154,24 @@ def ftp_replies(stream, chunk_sizes=(), small_limit=None, take_at_end=False):
     return header + stream
 
 
+# The demo services' public key and signatures that the real minisign made with the demo key
+# (demo/demo-minisign.key) over the bytes "seed archive": prehashed, then legacy.
+DEMO_KEY = b"RWRpdHMAKSXeRoFZeKNLcfxWdpNIAU8Sw77oKkNBv8btsVvb6Ox1qX5M"
+DEMO_SIGNATURE = (b"untrusted comment: signature from minisign secret key\n"
+                  b"RURpdHMAKSXeRmbyi1LQsXlnzFsrLQfrGsdUNbSsPcttTMinswLb8iPB6/O4U4Soxu9x0uulbmClYpNjWqH8vn1IQrDjRb/DigE=\n"
+                  b"trusted comment: zentrap-version:2 file:Zentrap.rar\n"
+                  b"xhfow+M0LCSXC3YZa0eKXLebwWx5XG46BdMYWTipfcuD1q3e3asDMGE2JoXbpj+ApPTOwaOG2rKCkE9GGz8bDQ==\n")
+DEMO_LEGACY_SIGNATURE = (b"untrusted comment: signature from minisign secret key\n"
+                         b"RWRpdHMAKSXeRh75zZpaZf9aNzMcV5VvM7Srr9RbaVeyVyY4Mv1okU9kmQlFNQdAbva3xd5aUC1+ucrIJmbljgpBPLC+/9LGPQM=\n"
+                         b"trusted comment: zentrap-version:2\n"
+                         b"FCCqqz2SkIaPOmlMjEoMbl7OhC3esWIo0R4Nop5178FGHwtgUrzLhjSgACw+UILHp60jiZKEIhNjhkSUq10zCg==\n")
+
+
+def minisign_input(key, signature, version):
+    """A minisign target input: key line, signature text and version, cut at zero bytes."""
+    return key + b"\x00" + signature + b"\x00" + version
+
+
 def seeds():
     update_block = gbk("账号：") + b"2\r\n"
     many_cookies = b"Hmany.test\n" + b"".join(
@@ -246,6 +264,17 @@ def seeds():
             "wrong-password": b"Set-Cookie: blogresult=2\r\n\x00vod.a.test\tFALSE\t/play\tTRUE\t0\tk\tv=w",
             "code-without-attributes": b"Set-Cookie: check_result=0:abc\r\nX-Note: x;\r\nSet-Cookie: blogresult=1\r\n"
                                        b"\x00A.Test\tFALSE\t\tFALSE\t0\tk\t",
+        },
+        "minisign": {
+            "demo-signature": minisign_input(DEMO_KEY, DEMO_SIGNATURE, b"2"),
+            "legacy": minisign_input(DEMO_KEY, DEMO_LEGACY_SIGNATURE, b"2"),
+            "crlf-in-pre": minisign_input(DEMO_KEY, b"\r\n" + DEMO_SIGNATURE.replace(b"\n", b"\r\n"), b"2"),
+            "other-version": minisign_input(DEMO_KEY, DEMO_SIGNATURE, b"3"),
+            "truncated": minisign_input(DEMO_KEY, DEMO_SIGNATURE[:150], b"2"),
+            "no-signature": minisign_input(DEMO_KEY, b"", b"2"),
+            "bad-key": minisign_input(b"RWQnot-a-key", DEMO_SIGNATURE, b"2"),
+            "hostile-long-comment": minisign_input(
+                DEMO_KEY, DEMO_SIGNATURE.replace(b"zentrap-version:2", b"zentrap-version:2 " + b"x" * 9000), b"2"),
         },
         "execline": {
             "browser": b"firefox %u",

@@ -3,11 +3,13 @@
 // window in the middle of a download. The protocol itself is tested without a window in
 // tests/update.
 
+#include "minisigntool.h"
 #include "recordingdesktop.h"
 #include "scriptedftpserver.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -187,6 +189,70 @@ private slots:
         QVERIFY(!window->时钟1->isActive());
         QCOMPARE(window->windowTitle(), QStringLiteral("暂停"));
         QCOMPARE(window->列表框1->count(), lines);
+    }
+
+    // With the build's key, an archive whose signature fails is refused in so many words: the
+    // window stays, says why, and the previous archive is still there.
+    void refusedArchiveIsShown_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no signature on the page") << 0 << QStringLiteral("更新页面没有提供签名");
+        QTest::newRow("signed for another version") << 1 << QStringLiteral("签名不是为此版本所做");
+        QTest::newRow("legacy signature") << 2 << QStringLiteral("旧式签名不被接受");
+        QTest::newRow("archive changed after signing") << 3 << QStringLiteral("文件内容与签名不符");
+    }
+
+    void refusedArchiveIsShown()
+    {
+        QFETCH(int, variant);
+        test::MinisignKeyPair key;
+        QVERIFY(key.isValid());
+        update::ArchiveTrust trust{.publicKey = key.publicKeyLine(), .version = "2", .signature = {}};
+        if (variant == 1)
+            trust.signature = key.signBytes(m_archive, "zentrap-version:3");
+        else if (variant == 2)
+            trust.signature = key.signBytes(m_archive, "zentrap-version:2", true);
+        else if (variant == 3)
+            trust.signature = key.signBytes(m_archive.left(kArchiveSize - 1), "zentrap-version:2");
+        {
+            QFile previous(localPath());
+            QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous release") == 16);
+        }
+        test::RecordingDesktop desktop;
+        UpdateWindow window(test::windowOptions(address(), m_dir->path(), test::shortLimits(), trust));
+        test::Watchdog watchdog(window.session());
+        window.show();
+        QFETCH(QString, reason);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return window.windowTitle() == QStringLiteral("更新包被拒绝：") + reason && !window.isBusy(); }, 20000));
+        QVERIFY(!watchdog.fired);
+        QCOMPARE(test::logOf(window).last(),
+                 client("下载的更新包未通过签名验证（") + reason + QStringLiteral("），已删除，原有文件未改动"));
+        QVERIFY(window.isVisible());
+        QVERIFY(window.result() != QDialog::Accepted);
+        QVERIFY(window.按钮1->isEnabled());
+        QVERIFY(!window.按钮2->isEnabled());
+        QVERIFY(!window.按钮3->isEnabled());
+        QVERIFY(!window.时钟1->isActive());
+        QCOMPARE(test::fileContent(localPath()), QByteArray("previous release"));
+        QVERIFY(!QFile::exists(localPath() + QStringLiteral(".part")));
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    void trustedArchiveClosesTheWindow()
+    {
+        test::MinisignKeyPair key;
+        QVERIFY(key.isValid());
+        const update::ArchiveTrust trust{.publicKey = key.publicKeyLine(),
+                                         .version = "2",
+                                         .signature = key.signBytes(m_archive, "zentrap-version:2 file:Zentrap.rar")};
+        UpdateWindow window(test::windowOptions(address(), m_dir->path(), test::shortLimits(), trust));
+        test::Watchdog watchdog(window.session());
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return window.result() == QDialog::Accepted && !window.isBusy(); }, 20000));
+        QCOMPARE(window.windowTitle(), QStringLiteral("下载完毕"));
+        QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
     }
 
     void closingMidDownloadReturnsAtOnce()

@@ -27,12 +27,23 @@ inline update::FtpLimits shortLimits(int replyMs = 3000, int retryMs = 50)
     return limits;
 }
 
-inline update::FtpSessionOptions sessionOptions(const QString& directory, update::FtpLimits limits = shortLimits())
+// Archives taken unchecked, as a build without a key takes them: the tests of the exchange
+// itself. Tests of the trust in the archive give a key pair and signature of their own.
+inline update::ArchiveTrust uncheckedTrust()
+{
+    update::ArchiveTrust trust;
+    trust.publicKey.clear();
+    return trust;
+}
+
+inline update::FtpSessionOptions sessionOptions(const QString& directory, update::FtpLimits limits = shortLimits(),
+                                                update::ArchiveTrust trust = uncheckedTrust())
 {
     update::FtpSessionOptions options;
     options.programDirectory = directory;
     options.limits = limits;
     options.activePort = 0;
+    options.trust = std::move(trust);
     return options;
 }
 
@@ -76,6 +87,8 @@ public:
                 [this](const update::FtpControls& controls) { this->controls = controls; });
         connect(&session, &FtpSession::errorMessage, this,
                 [this](const QString& text, const QString& title) { messages << Message{text, title}; });
+        connect(&session, &FtpSession::archiveRefused, this,
+                [this](update::ArchiveVerdict verdict) { refusals << verdict; });
         connect(&session, &FtpSession::finished, this, [this](FtpSession::Outcome outcome) { outcomes << outcome; });
     }
 
@@ -92,6 +105,7 @@ public:
     QStringList captions;
     update::FtpControls controls;
     QList<Message> messages;
+    QList<update::ArchiveVerdict> refusals;
     QList<update::FtpSession::Outcome> outcomes;
 };
 

@@ -11,14 +11,17 @@
 
 namespace zentrap::test {
 
+// Archives are taken unchecked unless a test gives a key pair and signature of its own.
 inline gui::UpdateWindowOptions windowOptions(const QByteArray& address, const QString& directory,
-                                              update::FtpLimits limits = shortLimits())
+                                              update::FtpLimits limits = shortLimits(),
+                                              update::ArchiveTrust trust = uncheckedTrust())
 {
     gui::UpdateWindowOptions options;
     options.address = address;
     options.programDirectory = directory;
     options.limits = limits;
     options.activePort = 0;
+    options.trust = std::move(trust);
     return options;
 }
 
