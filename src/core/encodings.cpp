@@ -3,9 +3,11 @@
 #include <unicode/translit.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include <array>
 #include <memory>
+#include <string>
 
 namespace zentrap {
 namespace {
@@ -42,6 +44,20 @@ UConverter* converterFor(int codePage)
         }
     }
     return cache[slot].get();
+}
+
+// A GBK converter that stops at the first byte sequence it cannot map instead of substituting.
+UConverter* strictGbkConverter()
+{
+    thread_local ConverterPtr converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        ConverterPtr made(ucnv_open(icuName(kCodePageGbk), &status));
+        if (U_FAILURE(status))
+            return ConverterPtr();
+        ucnv_setToUCallBack(made.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return U_FAILURE(status) ? ConverterPtr() : std::move(made);
+    }();
+    return converter.get();
 }
 
 QString decode(const Text& text, int codePage)
@@ -121,6 +137,35 @@ Text utf16ToText(const Bytes& utf16, int codePage)
 Text gbkToUtf8(const Text& gbkText) { return encode(decode(gbkText, kCodePageGbk), kCodePageUtf8); }
 
 Text utf8ToGbk(const Text& utf8Text) { return encode(decode(utf8Text, kCodePageUtf8), kCodePageGbk); }
+
+bool appendGbkAsUtf8(QByteArrayView gbkText, QByteArray& utf8)
+{
+    if (gbkText.isEmpty())
+        return true;
+    UConverter* converter = strictGbkConverter();
+    if (!converter)
+        return false;
+    ucnv_reset(converter);
+    // A GBK character takes one or two bytes and gives one UTF-16 unit; its UTF-8 form takes at
+    // most three bytes. The buffer is kept between calls: links are converted by the million.
+    thread_local std::u16string units;
+    units.resize(std::size_t(gbkText.size()) + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t unitCount = ucnv_toUChars(converter, units.data(), int32_t(units.size()), gbkText.data(),
+                                            int32_t(gbkText.size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    const qsizetype start = utf8.size();
+    utf8.resize(start + qsizetype(unitCount) * 3);
+    int32_t written = 0;
+    u_strToUTF8(utf8.data() + start, int32_t(utf8.size() - start), &written, units.data(), unitCount, &status);
+    if (U_FAILURE(status)) {
+        utf8.truncate(start);
+        return false;
+    }
+    utf8.truncate(start + written);
+    return true;
+}
 
 Text big5ToSimplifiedGbk(const Text& big5Text)
 {
