@@ -1,6 +1,7 @@
 #include "codec/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,19 @@ inline char* writeGroup(char* out, unsigned b0, unsigned b1, unsigned b2)
     std::memcpy(out, &kCharacterPairs[2 * (bits >> 12)], 2);
     std::memcpy(out + 2, &kCharacterPairs[2 * (bits & 0xFFF)], 2);
     return out + 4;
+}
+
+// The bytes of two decoded groups, in order: one byte swap and two stores on the machines this
+// runs on, instead of six stores.
+inline void writeSixBytes(char* out, std::uint32_t group, std::uint32_t next)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t bytes = __builtin_bswap64((std::uint64_t(group) << 40) | (std::uint64_t(next) << 16));
+        std::memcpy(out, &bytes, 6);
+    } else {
+        const char bytes[6] = {char(group >> 16), char(group >> 8), char(group), char(next >> 16), char(next >> 8), char(next)};
+        std::memcpy(out, bytes, 6);
+    }
 }
 
 } // namespace
@@ -95,6 +109,16 @@ void Base64Reader::append(QByteArrayView text)
     char* out = m_out;
     for (;;) {
         if (m_heldCount == 0) {
+            // Two groups a step while both are whole, then one.
+            while (i + 8 <= n) {
+                const std::uint32_t group = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
+                const std::uint32_t next = first[in[i + 4]] | second[in[i + 5]] | third[in[i + 6]] | fourth[in[i + 7]];
+                if ((group | next) & kNotInAlphabet)
+                    break;
+                writeSixBytes(out, group, next);
+                out += 6;
+                i += 8;
+            }
             while (i + 4 <= n) {
                 const std::uint32_t group = first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
                 if (group & kNotInAlphabet)

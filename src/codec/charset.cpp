@@ -6,39 +6,6 @@
 #include <cstring>
 
 namespace zentrap::codec {
-namespace {
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-} // namespace
-
-int utf8CharacterLength(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype size = bytes.size();
-    const unsigned char lead = p[0];
-    if (lead < 0x80)
-        return 1;
-    // The well-formed sequences of Unicode's table 3-7: the second byte's range depends on the
-    // lead so that overlong forms, surrogates and code points above U+10FFFF are refused.
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return size >= 2 && isContinuation(p[1]) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (size < 3)
-            return 0;
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return p[1] >= low && p[1] <= high && isContinuation(p[2]) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (size < 4)
-            return 0;
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4 : 0;
-    }
-    return 0;
-}
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -58,22 +25,33 @@ bool isAscii(QByteArrayView bytes)
 
 Charset charsetOf(QByteArrayView bytes, QByteArray* utf8FromGbk)
 {
-    if (isAscii(bytes))
-        return Charset::Ascii;
-    bool utf8 = true;
-    for (qsizetype at = 0; at < bytes.size();) {
-        const int length = utf8CharacterLength(bytes.sliced(at));
-        if (length == 0) {
-            utf8 = false;
-            break;
+    // One pass: runs of ASCII skipped eight bytes at a time, each other character checked.
+    const char* const begin = bytes.data();
+    const qsizetype size = bytes.size();
+    bool multiByte = false;
+    for (qsizetype at = 0; at < size;) {
+        if (size - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, begin + at, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                at += 8;
+                continue;
+            }
         }
+        if (static_cast<unsigned char>(begin[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = utf8CharacterLength(QByteArrayView(begin + at, size - at));
+        if (length == 0) {
+            QByteArray scratch;
+            QByteArray& converted = utf8FromGbk ? *utf8FromGbk : scratch;
+            return appendGbkAsUtf8(bytes, converted) ? Charset::Gbk : Charset::Binary;
+        }
+        multiByte = true;
         at += length;
     }
-    if (utf8)
-        return Charset::Utf8;
-    QByteArray scratch;
-    QByteArray& converted = utf8FromGbk ? *utf8FromGbk : scratch;
-    return appendGbkAsUtf8(bytes, converted) ? Charset::Gbk : Charset::Binary;
+    return multiByte ? Charset::Utf8 : Charset::Ascii;
 }
 
 const char* charsetName(Charset charset)

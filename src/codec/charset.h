@@ -28,7 +28,34 @@ const char* charsetName(Charset charset);
 // How many bytes the valid UTF-8 character at the start of `bytes` takes (1 to 4), or 0 when
 // none starts there (a stray continuation byte, an overlong form, a surrogate, a code point
 // above U+10FFFF or a sequence cut short). `bytes` must not be empty.
-int utf8CharacterLength(QByteArrayView bytes);
+inline int utf8CharacterLength(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    const unsigned char lead = p[0];
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    if (lead < 0x80)
+        return 1;
+    // The well-formed sequences of Unicode's table 3-7: the second byte's range depends on the
+    // lead so that overlong forms, surrogates and code points above U+10FFFF are refused.
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return size >= 2 && continuation(p[1]) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (size < 3)
+            return 0;
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return p[1] >= low && p[1] <= high && continuation(p[2]) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (size < 4)
+            return 0;
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return p[1] >= low && p[1] <= high && continuation(p[2]) && continuation(p[3]) ? 4 : 0;
+    }
+    return 0;
+}
 
 // True when `bytes` holds only bytes below 0x80.
 bool isAscii(QByteArrayView bytes);

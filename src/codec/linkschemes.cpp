@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace zentrap::codec {
@@ -30,45 +31,55 @@ QByteArrayView upToZero(QByteArrayView text)
     return zero ? text.first(static_cast<const char*>(zero) - text.data()) : text;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; }
+// A text the decoders look for in links. `text` has its letters in lower case where case does
+// not matter, and `caseBits` holds 0x20 at those letters (a byte ORed with it equals a lower-
+// case letter only when it is that letter in either case) and 0 elsewhere. `anchor` is the
+// place of a byte that is not a letter (":" of a prefix, "[" of the FlashGet marker), which
+// Base64 text never holds: memchr looks for it, one pass over a link whatever it holds.
+struct Needle {
+    QByteArrayView text;
+    const char* caseBits;
+    qsizetype anchor;
 
-enum class Case { Sensitive, Insensitive };
+    bool matchesAt(const char* at) const
+    {
+        qsizetype i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word, bits, expected;
+            std::memcpy(&word, at + i, 8);
+            std::memcpy(&bits, caseBits + i, 8);
+            std::memcpy(&expected, text.data() + i, 8);
+            if ((word | bits) != expected)
+                return false;
+        }
+        for (; i < text.size(); ++i)
+            if ((at[i] | caseBits[i]) != text[i])
+                return false;
+        return true;
+    }
+};
 
-// Where `needle` first occurs in `text` at or after `from`; -1 when it does not. Without regard
-// to case, `needle` is written in lower case and ASCII letters of `text` match either case.
-// The search runs memchr for a byte of the needle that is not a letter (":" of a prefix, "["
-// of the FlashGet marker), which Base64 text never holds: one pass over a link, whatever it is.
-qsizetype indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from, Case letterCase)
+constexpr Needle kThunderNeedle{"thunder://", "\x20\x20\x20\x20\x20\x20\x20\0\0\0", 7};
+constexpr Needle kQqdlNeedle{"qqdl://", "\x20\x20\x20\x20\0\0\0", 4};
+constexpr Needle kFlashGetPrefixNeedle{kFlashGetPrefix, "\0\0\0\0\0\0\0\0\0\0\0", 8};
+constexpr Needle kFlashGetMarkerNeedle{"[flashget]", "\0\x20\x20\x20\x20\x20\x20\x20\x20\0", 0};
+
+// Where `needle` first occurs in `text` at or after `from`; -1 when it does not.
+qsizetype indexOf(QByteArrayView text, const Needle& needle, qsizetype from)
 {
-    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    qsizetype anchor = 0;
-    while (anchor < needle.size() && isLetter(needle[anchor]))
-        ++anchor;
-    Q_ASSERT(anchor < needle.size()); // every needle here has one
-    const qsizetype lastStart = text.size() - needle.size();
+    const qsizetype lastStart = text.size() - needle.text.size();
     const char* const data = text.data();
+    const char anchor = needle.text[needle.anchor];
     for (qsizetype at = from; at <= lastStart;) {
-        const void* found = std::memchr(data + at + anchor, needle[anchor], std::size_t(lastStart - at + 1));
+        const void* found = std::memchr(data + at + needle.anchor, anchor, std::size_t(lastStart - at + 1));
         if (!found)
             return -1;
-        const qsizetype start = static_cast<const char*>(found) - data - anchor;
-        qsizetype i = 0;
-        if (letterCase == Case::Sensitive) {
-            i = std::memcmp(data + start, needle.data(), std::size_t(needle.size())) == 0 ? needle.size() : 0;
-        } else {
-            while (i < needle.size() && lowerAscii(data[start + i]) == needle[i])
-                ++i;
-        }
-        if (i == needle.size())
+        const qsizetype start = static_cast<const char*>(found) - data - needle.anchor;
+        if (needle.matchesAt(data + start))
             return start;
         at = start + 1;
     }
     return -1;
-}
-
-qsizetype indexOfIgnoringCase(QByteArrayView text, QByteArrayView needle, qsizetype from)
-{
-    return indexOf(text, needle, from, Case::Insensitive);
 }
 
 // What is left of a text once occurrences are cut out of it: up to three pieces of it.
@@ -76,32 +87,32 @@ class Pieces {
 public:
     explicit Pieces(QByteArrayView whole) { m_parts[m_count++] = whole; }
 
-    // Cuts out the first two occurrences of `needle` (lower case), compared without regard to
-    // ASCII case; the second is looked for after the first, as if the first had been removed.
-    static Pieces withoutTwoIgnoringCase(QByteArrayView text, QByteArrayView needle)
+    // Cuts out the first two occurrences of `needle`; the second is looked for after the
+    // first, as if the first had been removed.
+    static Pieces withoutTwo(QByteArrayView text, const Needle& needle)
     {
         Pieces pieces;
         qsizetype from = 0;
         for (int removed = 0; removed < 2; ++removed) {
-            const qsizetype found = indexOfIgnoringCase(text, needle, from);
+            const qsizetype found = indexOf(text, needle, from);
             if (found < 0)
                 break;
             pieces.m_parts[pieces.m_count++] = text.sliced(from, found - from);
-            from = found + needle.size();
+            from = found + needle.text.size();
         }
         pieces.m_parts[pieces.m_count++] = text.sliced(from);
         return pieces;
     }
 
-    // Cuts out the first occurrence of `needle`, compared exactly.
-    static Pieces withoutFirst(QByteArrayView text, QByteArrayView needle)
+    // Cuts out the first occurrence of `needle`.
+    static Pieces withoutFirst(QByteArrayView text, const Needle& needle)
     {
-        const qsizetype found = indexOf(text, needle, 0, Case::Sensitive);
+        const qsizetype found = indexOf(text, needle, 0);
         if (found < 0)
             return Pieces(text);
         Pieces pieces;
         pieces.m_parts[pieces.m_count++] = text.first(found);
-        pieces.m_parts[pieces.m_count++] = text.sliced(found + needle.size());
+        pieces.m_parts[pieces.m_count++] = text.sliced(found + needle.text.size());
         return pieces;
     }
 
@@ -148,7 +159,7 @@ private:
 
 QByteArrayView decodeThunderInto(QByteArrayView link, char* buffer)
 {
-    Pieces pieces = Pieces::withoutTwoIgnoringCase(link, "thunder://");
+    Pieces pieces = Pieces::withoutTwo(link, kThunderNeedle);
     // Forums and browsers append slashes to links; inside the Base64 text a "/" is data.
     pieces.chopTrailing('/');
     QByteArrayView address = pieces.decodeInto(buffer);
@@ -161,36 +172,35 @@ QByteArrayView decodeThunderInto(QByteArrayView link, char* buffer)
 
 QByteArrayView decodeFlashGetInto(QByteArrayView link, char* buffer)
 {
-    Pieces pieces = Pieces::withoutFirst(link, kFlashGetPrefix);
+    Pieces pieces = Pieces::withoutFirst(link, kFlashGetPrefixNeedle);
     pieces.truncateAt('&');
     const QByteArrayView decoded = pieces.decodeInto(buffer);
     // The first two markers go, wherever they stand; the second is looked for after the first.
-    const QByteArrayView marker = "[flashget]";
-    const qsizetype first = indexOfIgnoringCase(decoded, marker, 0);
+    const qsizetype markerSize = kFlashGetMarkerNeedle.text.size();
+    const qsizetype first = indexOf(decoded, kFlashGetMarkerNeedle, 0);
     if (first < 0)
         return decoded;
-    const qsizetype afterFirst = first + marker.size();
-    const qsizetype second = indexOfIgnoringCase(decoded, marker, afterFirst);
-    if (first == 0 && (second < 0 || second + marker.size() == decoded.size()))
+    const qsizetype afterFirst = first + markerSize;
+    const qsizetype second = indexOf(decoded, kFlashGetMarkerNeedle, afterFirst);
+    if (first == 0 && (second < 0 || second + markerSize == decoded.size()))
         return decoded.sliced(afterFirst, (second < 0 ? decoded.size() : second) - afterFirst); // as encoded
     char* const begin = buffer;
     qsizetype size = decoded.size();
     if (second < 0) {
         std::memmove(begin + first, begin + afterFirst, std::size_t(size - afterFirst));
-        size -= marker.size();
+        size -= markerSize;
     } else {
         const qsizetype between = second - afterFirst;
         std::memmove(begin + first, begin + afterFirst, std::size_t(between));
-        std::memmove(begin + first + between, begin + second + marker.size(),
-                     std::size_t(size - second - marker.size()));
-        size -= 2 * marker.size();
+        std::memmove(begin + first + between, begin + second + markerSize, std::size_t(size - second - markerSize));
+        size -= 2 * markerSize;
     }
     return QByteArrayView(begin, size);
 }
 
 QByteArrayView decodeQqdlInto(QByteArrayView link, char* buffer)
 {
-    return Pieces::withoutTwoIgnoringCase(link, "qqdl://").decodeInto(buffer);
+    return Pieces::withoutTwo(link, kQqdlNeedle).decodeInto(buffer);
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include <unicode/translit.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
-#include <string>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace zentrap {
 namespace {
@@ -46,18 +48,86 @@ UConverter* converterFor(int codePage)
     return cache[slot].get();
 }
 
-// A GBK converter that stops at the first byte sequence it cannot map instead of substituting.
-UConverter* strictGbkConverter()
-{
-    thread_local ConverterPtr converter = [] {
+// ICU's strict reading of code page 936, asked once for each byte and each pair of bytes and
+// kept as a table: reading GBK text is then one lookup a character instead of a pass through
+// ICU's converter, which costs several times more on short texts such as links. Each entry is
+// the character's UTF-8 (its bytes from the lowest, its length in the top byte), 0 for a byte
+// or pair the code page does not map. The pairs of a lead byte are asked for when text first
+// holds that lead byte, so that reading a few characters costs a few rows.
+class GbkTable {
+public:
+    static constexpr int kFirstLead = 0x81;
+
+    GbkTable()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char single[] = {char(byte)};
+            m_single[std::size_t(byte)] = read(single, 1);
+        }
+    }
+
+    std::uint32_t single(unsigned char byte) const { return m_single[byte]; }
+
+    std::uint32_t pair(unsigned char lead, unsigned char trail)
+    {
+        Row& row = m_rows[std::size_t(lead - kFirstLead)];
+        if (!row.ready.load(std::memory_order_acquire)) {
+            std::call_once(row.filled, [&] {
+                for (int byte = 0; byte < 256; ++byte) {
+                    const char pair[] = {char(lead), char(byte)};
+                    row.characters[std::size_t(byte)] = read(pair, 2);
+                }
+                row.ready.store(true, std::memory_order_release);
+            });
+        }
+        return row.characters[trail];
+    }
+
+private:
+    struct Row {
+        std::atomic<bool> ready{false}; // read without the once flag's call once filled
+        std::once_flag filled;
+        std::array<std::uint32_t, 256> characters{};
+    };
+
+    static std::uint32_t packedUtf8(char16_t unit)
+    {
+        if (unit < 0x80)
+            return (1u << 24) | unit;
+        if (unit < 0x800)
+            return (2u << 24) | (std::uint32_t(0x80 | (unit & 0x3F)) << 8) | std::uint32_t(0xC0 | (unit >> 6));
+        return (3u << 24) | (std::uint32_t(0x80 | (unit & 0x3F)) << 16) | (std::uint32_t(0x80 | ((unit >> 6) & 0x3F)) << 8)
+            | std::uint32_t(0xE0 | (unit >> 12));
+    }
+
+    // One character of one or two bytes, or 0. Surrogates are never made by this code page; a
+    // pair read as two characters is not one.
+    static std::uint32_t read(const char* bytes, int32_t size)
+    {
+        thread_local const ConverterPtr converter = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            ConverterPtr made(ucnv_open(icuName(kCodePageGbk), &status));
+            if (U_SUCCESS(status))
+                ucnv_setToUCallBack(made.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            return U_SUCCESS(status) ? std::move(made) : ConverterPtr();
+        }();
+        if (!converter)
+            return 0;
+        UChar units[4];
         UErrorCode status = U_ZERO_ERROR;
-        ConverterPtr made(ucnv_open(icuName(kCodePageGbk), &status));
-        if (U_FAILURE(status))
-            return ConverterPtr();
-        ucnv_setToUCallBack(made.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        return U_FAILURE(status) ? ConverterPtr() : std::move(made);
-    }();
-    return converter.get();
+        ucnv_reset(converter.get());
+        const int32_t count = ucnv_toUChars(converter.get(), units, 4, bytes, size, &status);
+        return U_SUCCESS(status) && count == 1 && !(units[0] >= 0xD800 && units[0] <= 0xDFFF) ? packedUtf8(units[0]) : 0;
+    }
+
+    std::array<std::uint32_t, 256> m_single{};
+    std::array<Row, 256 - kFirstLead> m_rows;
+};
+
+GbkTable& gbkTable()
+{
+    static GbkTable table;
+    return table;
 }
 
 QString decode(const Text& text, int codePage)
@@ -140,30 +210,49 @@ Text utf8ToGbk(const Text& utf8Text) { return encode(decode(utf8Text, kCodePageU
 
 bool appendGbkAsUtf8(QByteArrayView gbkText, QByteArray& utf8)
 {
-    if (gbkText.isEmpty())
-        return true;
-    UConverter* converter = strictGbkConverter();
-    if (!converter)
-        return false;
-    ucnv_reset(converter);
-    // A GBK character takes one or two bytes and gives one UTF-16 unit; its UTF-8 form takes at
-    // most three bytes. The buffer is kept between calls: links are converted by the million.
-    thread_local std::u16string units;
-    units.resize(std::size_t(gbkText.size()) + 1);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t unitCount = ucnv_toUChars(converter, units.data(), int32_t(units.size()), gbkText.data(),
-                                            int32_t(gbkText.size()), &status);
-    if (U_FAILURE(status))
-        return false;
+    GbkTable& table = gbkTable();
+    const auto* in = reinterpret_cast<const unsigned char*>(gbkText.data());
+    const qsizetype size = gbkText.size();
     const qsizetype start = utf8.size();
-    utf8.resize(start + qsizetype(unitCount) * 3);
-    int32_t written = 0;
-    u_strToUTF8(utf8.data() + start, int32_t(utf8.size() - start), &written, units.data(), unitCount, &status);
-    if (U_FAILURE(status)) {
-        utf8.truncate(start);
-        return false;
+    utf8.resize(start + size * 3); // no character takes more than three bytes a byte
+    char* out = utf8.data() + start;
+    for (qsizetype at = 0; at < size;) {
+        // Runs of ASCII eight bytes at a time.
+        if (size - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(out, in + at, 8);
+                out += 8;
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = in[at];
+        if (byte < 0x80) {
+            *out++ = char(byte);
+            ++at;
+            continue;
+        }
+        std::uint32_t character = 0;
+        if (byte >= GbkTable::kFirstLead && at + 1 < size)
+            character = table.pair(byte, in[at + 1]);
+        if (character != 0) {
+            at += 2;
+        } else {
+            character = table.single(byte);
+            ++at;
+        }
+        if (character == 0) {
+            utf8.truncate(start);
+            return false;
+        }
+        const int length = int(character >> 24);
+        const char bytes[3] = {char(character), char(character >> 8), char(character >> 16)};
+        std::memcpy(out, bytes, 3);
+        out += length;
     }
-    utf8.truncate(start + written);
+    utf8.truncate(out - utf8.constData());
     return true;
 }
 
