@@ -77,6 +77,24 @@ void Base64Writer::append(QByteArrayView bytes)
             m_heldCount = 2;
         }
     }
+    if constexpr (std::endian::native == std::endian::little) {
+        // Six bytes a step, read as one word (eight bytes, so the last two are read ahead) and
+        // written as eight characters with one store.
+        for (; i + 8 <= n; i += 6) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            word = __builtin_bswap64(word); // the first byte on top
+            const auto pair = [](std::uint64_t bits) {
+                std::uint16_t characters;
+                std::memcpy(&characters, &kCharacterPairs[2 * (bits & 0xFFF)], 2);
+                return std::uint64_t(characters);
+            };
+            const std::uint64_t characters =
+                pair(word >> 52) | (pair(word >> 40) << 16) | (pair(word >> 28) << 32) | (pair(word >> 16) << 48);
+            std::memcpy(out, &characters, 8);
+            out += 8;
+        }
+    }
     for (; i + 3 <= n; i += 3)
         out = writeGroup(out, in[i], in[i + 1], in[i + 2]);
     while (i < n)

@@ -16,18 +16,15 @@ Output::Output(Write write, bool lineBuffered)
 {
 }
 
-char* Output::reserve(qsizetype size)
+void Output::grow(qsizetype size)
 {
-    if (m_size + size > m_capacity) {
-        qsizetype capacity = m_capacity;
-        while (m_size + size > capacity)
-            capacity *= 2;
-        std::unique_ptr<char[]> grown(new char[std::size_t(capacity)]);
-        std::memcpy(grown.get(), m_buffer.get(), std::size_t(m_size));
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
-    return m_buffer.get() + m_size;
+    qsizetype capacity = m_capacity;
+    while (m_size + size > capacity)
+        capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[std::size_t(capacity)]);
+    std::memcpy(grown.get(), m_buffer.get(), std::size_t(m_size));
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
 }
 
 void Output::append(QByteArrayView bytes)

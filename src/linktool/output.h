@@ -18,7 +18,12 @@ public:
     Output(Write write, bool lineBuffered);
 
     // Room for `size` more bytes at the end of the buffer; commit() says how many were used.
-    char* reserve(qsizetype size);
+    char* reserve(qsizetype size)
+    {
+        if (m_size + size > m_capacity)
+            grow(size);
+        return m_buffer.get() + m_size;
+    }
     void commit(const char* end) { m_size = end - m_buffer.get(); }
 
     void append(QByteArrayView bytes);
@@ -32,6 +37,8 @@ public:
     int writeError() const { return m_writeError; }
 
 private:
+    void grow(qsizetype size);
+
     Write m_write;
     bool m_lineBuffered;
     std::unique_ptr<char[]> m_buffer;

@@ -100,12 +100,8 @@ void appendEscaped(Output& out, QByteArrayView utf8, Escaping escaping)
 
 codec::Charset appendAsText(Output& out, QByteArrayView bytes, Escaping escaping, QByteArray& scratch)
 {
-    // Most addresses are plain ASCII with nothing to escape: one pass, one copy.
-    if (codec::isAscii(bytes) && !needsEscapes(bytes, escaping)) {
-        out.append(bytes);
-        return codec::Charset::Ascii;
-    }
-    scratch.truncate(0);
+    if (!scratch.isEmpty())
+        scratch.truncate(0);
     const codec::Charset charset = codec::charsetOf(bytes, &scratch);
     switch (charset) {
     case codec::Charset::Ascii:
