@@ -271,7 +271,9 @@ namespace {
 Text encodeLink(LinkKind kind, const Text& address)
 {
     Text out(encodedLinkSize(kind, address.size()), Qt::Uninitialized);
-    out.truncate(encodeLinkTo(kind, address, out.data()) - out.constData());
+    const qsizetype size = encodeLinkTo(kind, address, out.data()) - out.constData();
+    if (size != out.size()) // the address held a zero byte
+        out.truncate(size);
     return out;
 }
 
