@@ -64,6 +64,7 @@ set(ZENTRAP_FTP_TIMER_INTERVAL_MS "1000" CACHE STRING "FTP: progress timer inter
 
 # --- sizes
 set(ZENTRAP_MAX_RESPONSE_BODY_MB "64" CACHE STRING "Largest response body (MiB) the page, login and XMLHTTP requests take in")
+set(ZENTRAP_LINK_MAX_LINE_KIB "64" CACHE STRING "zentrap-link: longest input line or link argument (KiB); a longer one is an error")
 
 set(ZENTRAP_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/settings.h.in ${ZENTRAP_GENERATED_DIR}/zentrap/settings.h @ONLY)

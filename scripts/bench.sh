@@ -42,6 +42,7 @@ benchmarks=(
     "linkschemes|$build/bench/codec/bench_linkschemes"
     "torrentmagnet|$build/bench/codec/bench_torrentmagnet"
     "torrenthostile|$build/bench/codec/bench_torrenthostile"
+    "linktool|$build/bench/linktool/bench_linktool"
     "fetchpage|$build/bench/http/bench_fetchpage"
     "cookiechurn|$build/bench/http/bench_cookiechurn"
     "regexextraction|$build/bench/search/bench_regexextraction"

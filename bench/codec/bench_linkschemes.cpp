@@ -54,7 +54,7 @@ int main()
         rates.push_back(kLinks / seconds.count());
     }
     const bench::Stats stats = bench::statsOf(rates);
-    bench::reportFigure("link conversion (3 encodings + 3 decodings)", "links/s", bench::Better::Higher, stats);
+    bench::reportValue("link conversion (3 encodings + 3 decodings)", "links/s", bench::Better::Higher, stats, 1'000'000);
     std::sort(rates.begin(), rates.end());
     std::printf("link conversion: %d links (3 encodings + 3 decodings each), median %.0f links/s "
                 "(min %.0f, max %.0f) [checksum %lld]\n",

@@ -29,11 +29,25 @@ inline Text decodeLink(LinkKind kind, const Text& link) { return decodeLink(stat
 // ten bytes, decodes at most 1000 bytes after them and returns what lies between "AA" and "ZZ".
 Text decodeThunderPayload(const Text& text, const Codec& codec = Codec());
 
+// The same encoders and decoders on caller-owned buffers, for callers that convert links by the
+// million; each gives exactly what its function above gives. Text ends at its first zero byte
+// here too.
+
+// Room encodeLinkTo needs for an address of `addressSize` bytes.
+qsizetype encodedLinkSize(LinkKind kind, qsizetype addressSize);
+// Writes the link of the address at `out`; returns the end of what it wrote.
+char* encodeLinkTo(LinkKind kind, QByteArrayView address, char* out);
+// Room decodeLinkInto needs for a link of `linkSize` bytes.
+constexpr qsizetype decodedLinkCapacity(qsizetype linkSize) { return base64DecodedCapacity(linkSize); }
+// Decodes the link into `buffer` and returns the original address, which lies inside it.
+QByteArrayView decodeLinkInto(LinkKind kind, QByteArrayView link, char* buffer);
+
 // The scheme whose prefix the text starts with (case-sensitive), or none.
 std::optional<LinkKind> recogniseLink(const Text& text);
 
 // The text without leading and trailing blanks: ASCII space, tab, CR, LF and the full-width
 // space. Reads GBK characters from the start so that a double-byte character is never split.
 Text stripBlanks(const Text& text);
+QByteArrayView stripBlanks(QByteArrayView text); // the same, as a view into `text`
 
 } // namespace zentrap::codec

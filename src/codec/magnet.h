@@ -20,6 +20,14 @@ inline constexpr char kMagnetV2Prefix[] = "magnet:?xt=urn:btmh:1220";
 // hash digits in capitals.
 Text magnetLink(const TorrentFile& torrent, bool upperCase);
 
+// The magnet link a BitTorrent client needs to start without the file (BEP 9): the v1 hash
+// ("xt=urn:btih:", lower case) and the v2 hash ("xt=urn:btmh:1220…") of a v2 or hybrid torrent,
+// the name ("dn=") and every tracker ("tr="), written as Transmission writes them: letters,
+// digits and ",-." as they are, every other byte as "%" and two upper-case hexadecimal
+// digits. For a v1 torrent it is the link `transmission-show -m` prints. Needs the details
+// (TorrentFile::fromBytes with keepMagnetDetails); empty for an unreadable torrent.
+Text fullMagnetLink(const TorrentFile& torrent);
+
 // The process-wide values of the torrent functions.
 struct TorrentState {
     // Path of the file last chosen or dropped, empty when the dialog gave none. Kept as the

@@ -545,6 +545,56 @@ std::optional<Hashes> hashesOf(const Value& root)
     return hashes;
 }
 
+// Tracker addresses as BitTorrent clients take them (Transmission's rule): surrounding blanks
+// removed; printable ASCII only; an http, https or udp address with a host.
+std::optional<QByteArray> trackerAddress(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+        return std::nullopt;
+    std::size_t authorityAt = 0;
+    for (const std::string_view scheme : {"http://", "https://", "udp://"})
+        if (text.starts_with(scheme))
+            authorityAt = scheme.size();
+    if (authorityAt == 0)
+        return std::nullopt;
+    const std::string_view authority = text.substr(authorityAt, text.find('/', authorityAt) - authorityAt);
+    if (authority.empty() || authority.front() == ':')
+        return std::nullopt;
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+MagnetDetails magnetDetailsOf(const Value& root)
+{
+    MagnetDetails details;
+    const Dictionary torrent(root);
+    const Dictionary info(torrent.findDictionary("info"));
+    Value name = info.findString("name.utf-8");
+    if (!name)
+        name = info.findString("name");
+    details.name = QByteArray(name.string().data(), qsizetype(name.string().size()));
+
+    const auto add = [&details](const Value& value) {
+        if (value.type() == Type::String)
+            if (std::optional<QByteArray> address = trackerAddress(value.string()))
+                details.trackers.append(std::move(*address));
+    };
+    torrent.findList("announce-list").forEachItem([&](const Value& tier) {
+        tier.forEachItem([&](const Value& tracker) {
+            add(tracker);
+            return true;
+        });
+        return true;
+    });
+    if (details.trackers.isEmpty())
+        add(torrent.find("announce"));
+    return details;
+}
+
 } // namespace
 
 TorrentFile::TorrentFile() { ++alive; }
@@ -553,7 +603,7 @@ TorrentFile::~TorrentFile() { --alive; }
 
 int TorrentFile::aliveCount() noexcept { return alive.load(); }
 
-std::unique_ptr<TorrentFile> TorrentFile::fromBytes(QByteArrayView bytes) noexcept
+std::unique_ptr<TorrentFile> TorrentFile::fromBytes(QByteArrayView bytes, bool keepMagnetDetails) noexcept
 {
     auto result = std::make_unique<TorrentFile>();
     try {
@@ -566,11 +616,14 @@ std::unique_ptr<TorrentFile> TorrentFile::fromBytes(QByteArrayView bytes) noexce
         if (std::optional<Hashes> hashes = hashesOf(*root)) {
             result->m_v1 = std::move(hashes->v1);
             result->m_v2 = std::move(hashes->v2);
+            if (keepMagnetDetails && Dictionary(*root).findDictionary("info"))
+                result->m_details = magnetDetailsOf(*root);
         }
     } catch (...) {
         // Out of memory on a hostile file: the torrent stays unreadable.
         result->m_v1.clear();
         result->m_v2.clear();
+        result->m_details = {};
     }
     return result;
 }

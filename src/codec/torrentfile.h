@@ -6,12 +6,24 @@
 // the metadata a torrent must carry and hashes its info dictionary, and never builds the
 // file list a download would need.
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <memory>
 
 namespace zentrap::codec {
+
+// What a full magnet link names besides the hashes: the torrent's name and its trackers.
+struct MagnetDetails {
+    // The info dictionary's "name.utf-8", or else its "name", byte for byte as written.
+    QByteArray name;
+    // The tracker addresses a client announces to, tier by tier: those of "announce-list"
+    // (surrounding blanks removed) that are http, https or udp addresses of printable ASCII
+    // with a host; without any, "announce" under the same rule.
+    QList<QByteArray> trackers;
+};
 
 class TorrentFile {
 public:
@@ -23,14 +35,19 @@ public:
 
     // Reads and decodes the file at `path`. Never throws; always returns an object.
     static std::unique_ptr<TorrentFile> load(const QString& path) noexcept;
-    // Decodes a torrent held in memory, with the same rules and bounds as load().
-    static std::unique_ptr<TorrentFile> fromBytes(QByteArrayView bytes) noexcept;
+    // Decodes a torrent held in memory, with the same rules and bounds as load(). With
+    // `keepMagnetDetails` the object also keeps what magnetDetails() gives.
+    static std::unique_ptr<TorrentFile> fromBytes(QByteArrayView bytes, bool keepMagnetDetails = false) noexcept;
 
     // The BitTorrent v1 info-hash (SHA-1 of the bencoded info dictionary) as 40 lower-case
     // hexadecimal digits; empty when the file was not a readable torrent or has no v1 part.
     QString infoHash() const { return m_v1; }
     // The v2 info-hash (SHA-256) as 64 lower-case hexadecimal digits, empty without a v2 part.
     QString infoHashV2() const { return m_v2; }
+
+    // Empty unless the torrent was read with `keepMagnetDetails`, is readable and has an info
+    // dictionary.
+    const MagnetDetails& magnetDetails() const { return m_details; }
 
     // How many torrent objects exist in the process right now.
     static int aliveCount() noexcept;
@@ -43,6 +60,7 @@ public:
 private:
     QString m_v1;
     QString m_v2;
+    MagnetDetails m_details;
 };
 
 } // namespace zentrap::codec

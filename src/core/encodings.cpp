@@ -5,7 +5,11 @@
 #include <unicode/unistr.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace zentrap {
 namespace {
@@ -42,6 +46,88 @@ UConverter* converterFor(int codePage)
         }
     }
     return cache[slot].get();
+}
+
+// ICU's strict reading of code page 936, asked once for each byte and each pair of bytes and
+// kept as a table: reading GBK text is then one lookup a character instead of a pass through
+// ICU's converter, which costs several times more on short texts such as links. Each entry is
+// the character's UTF-8 (its bytes from the lowest, its length in the top byte), 0 for a byte
+// or pair the code page does not map. The pairs of a lead byte are asked for when text first
+// holds that lead byte, so that reading a few characters costs a few rows.
+class GbkTable {
+public:
+    static constexpr int kFirstLead = 0x81;
+
+    GbkTable()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char single[] = {char(byte)};
+            m_single[std::size_t(byte)] = read(single, 1);
+        }
+    }
+
+    std::uint32_t single(unsigned char byte) const { return m_single[byte]; }
+
+    std::uint32_t pair(unsigned char lead, unsigned char trail)
+    {
+        Row& row = m_rows[std::size_t(lead - kFirstLead)];
+        if (!row.ready.load(std::memory_order_acquire)) {
+            std::call_once(row.filled, [&] {
+                for (int byte = 0; byte < 256; ++byte) {
+                    const char pair[] = {char(lead), char(byte)};
+                    row.characters[std::size_t(byte)] = read(pair, 2);
+                }
+                row.ready.store(true, std::memory_order_release);
+            });
+        }
+        return row.characters[trail];
+    }
+
+private:
+    struct Row {
+        std::atomic<bool> ready{false}; // read without the once flag's call once filled
+        std::once_flag filled;
+        std::array<std::uint32_t, 256> characters{};
+    };
+
+    static std::uint32_t packedUtf8(char16_t unit)
+    {
+        if (unit < 0x80)
+            return (1u << 24) | unit;
+        if (unit < 0x800)
+            return (2u << 24) | (std::uint32_t(0x80 | (unit & 0x3F)) << 8) | std::uint32_t(0xC0 | (unit >> 6));
+        return (3u << 24) | (std::uint32_t(0x80 | (unit & 0x3F)) << 16) | (std::uint32_t(0x80 | ((unit >> 6) & 0x3F)) << 8)
+            | std::uint32_t(0xE0 | (unit >> 12));
+    }
+
+    // One character of one or two bytes, or 0. Surrogates are never made by this code page; a
+    // pair read as two characters is not one.
+    static std::uint32_t read(const char* bytes, int32_t size)
+    {
+        thread_local const ConverterPtr converter = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            ConverterPtr made(ucnv_open(icuName(kCodePageGbk), &status));
+            if (U_SUCCESS(status))
+                ucnv_setToUCallBack(made.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            return U_SUCCESS(status) ? std::move(made) : ConverterPtr();
+        }();
+        if (!converter)
+            return 0;
+        UChar units[4];
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_reset(converter.get());
+        const int32_t count = ucnv_toUChars(converter.get(), units, 4, bytes, size, &status);
+        return U_SUCCESS(status) && count == 1 && !(units[0] >= 0xD800 && units[0] <= 0xDFFF) ? packedUtf8(units[0]) : 0;
+    }
+
+    std::array<std::uint32_t, 256> m_single{};
+    std::array<Row, 256 - kFirstLead> m_rows;
+};
+
+GbkTable& gbkTable()
+{
+    static GbkTable table;
+    return table;
 }
 
 QString decode(const Text& text, int codePage)
@@ -121,6 +207,54 @@ Text utf16ToText(const Bytes& utf16, int codePage)
 Text gbkToUtf8(const Text& gbkText) { return encode(decode(gbkText, kCodePageGbk), kCodePageUtf8); }
 
 Text utf8ToGbk(const Text& utf8Text) { return encode(decode(utf8Text, kCodePageUtf8), kCodePageGbk); }
+
+bool appendGbkAsUtf8(QByteArrayView gbkText, QByteArray& utf8)
+{
+    GbkTable& table = gbkTable();
+    const auto* in = reinterpret_cast<const unsigned char*>(gbkText.data());
+    const qsizetype size = gbkText.size();
+    const qsizetype start = utf8.size();
+    utf8.resize(start + size * 3); // no character takes more than three bytes a byte
+    char* out = utf8.data() + start;
+    for (qsizetype at = 0; at < size;) {
+        // Runs of ASCII eight bytes at a time.
+        if (size - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + at, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(out, in + at, 8);
+                out += 8;
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = in[at];
+        if (byte < 0x80) {
+            *out++ = char(byte);
+            ++at;
+            continue;
+        }
+        std::uint32_t character = 0;
+        if (byte >= GbkTable::kFirstLead && at + 1 < size)
+            character = table.pair(byte, in[at + 1]);
+        if (character != 0) {
+            at += 2;
+        } else {
+            character = table.single(byte);
+            ++at;
+        }
+        if (character == 0) {
+            utf8.truncate(start);
+            return false;
+        }
+        const int length = int(character >> 24);
+        const char bytes[3] = {char(character), char(character >> 8), char(character >> 16)};
+        std::memcpy(out, bytes, 3);
+        out += length;
+    }
+    utf8.truncate(out - utf8.constData());
+    return true;
+}
 
 Text big5ToSimplifiedGbk(const Text& big5Text)
 {

@@ -20,6 +20,11 @@ Text utf16ToText(const Bytes& utf16, int codePage = kCodePageSystem);
 Text gbkToUtf8(const Text& gbkText);
 Text utf8ToGbk(const Text& utf8Text);
 
+// GBK text read strictly: its characters are appended to `utf8` as UTF-8 and the result is
+// true; or the result is false and `utf8` is left as it was, when the text holds a byte or a
+// sequence that code page 936 does not map. Tells GBK text from bytes that only look like it.
+bool appendGbkAsUtf8(QByteArrayView gbkText, QByteArray& utf8);
+
 // Big5 (code page 950) text as GBK text with traditional characters replaced by their
 // simplified forms: pages from Taiwan and Hong Kong sites then read like mainland ones.
 // The mapping to simplified characters happens before the text is written as GBK, so a

@@ -1,4 +1,5 @@
 #include "codec/base64.h"
+#include "plainlinkschemes.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void decode_data();
     void decode();
     void randomBytesRoundTrip();
+    void garbageDecodesAsThePlainReading();
+    void piecesCodeAsTheWhole();
     void codecObjectMatchesFunctions();
 };
 
@@ -76,6 +79,58 @@ void TestBase64::randomBytesRoundTrip()
         const QByteArray encoded = base64Encode(bytes);
         QCOMPARE(encoded.size() % 4, 0);
         QCOMPARE(base64Decode(encoded), bytes);
+    }
+}
+
+void TestBase64::garbageDecodesAsThePlainReading()
+{
+    // Mostly alphabet, with bytes outside it at random places: the fast path breaks off and
+    // takes up again at every offset.
+    static const QByteArray kOthers("=\r\n \0-_.%\xFF\x80", 13);
+    QRandomGenerator random(4648);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text = QByteArray(random.bounded(0, 60), Qt::Uninitialized);
+        for (auto& c : text) {
+            const int pick = random.bounded(80);
+            c = pick < 64 ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[pick]
+                          : kOthers[random.bounded(kOthers.size())];
+        }
+        QCOMPARE(base64Decode(text), test::plain::base64Decode(text));
+    }
+}
+
+void TestBase64::piecesCodeAsTheWhole()
+{
+    QRandomGenerator random(3548);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray bytes(random.bounded(0, 40), Qt::Uninitialized);
+        for (auto& b : bytes)
+            b = char(random.bounded(256));
+        // Cut into up to four pieces of any size, empty ones included.
+        QList<QByteArrayView> pieces;
+        qsizetype at = 0;
+        for (int cut = 0; cut < 3; ++cut) {
+            const qsizetype size = random.bounded(bytes.size() - at + 1);
+            pieces.append(QByteArrayView(bytes).sliced(at, size));
+            at += size;
+        }
+        pieces.append(QByteArrayView(bytes).sliced(at));
+
+        QByteArray text(base64EncodedSize(bytes.size()), Qt::Uninitialized);
+        Base64Writer writer(text.data());
+        for (const QByteArrayView piece : pieces)
+            writer.append(piece);
+        QCOMPARE(writer.finish() - text.constData(), text.size());
+        QCOMPARE(text, base64Encode(bytes));
+
+        const QByteArray mangled = text.left(text.size() / 2) + " \r\n" + text.mid(text.size() / 2);
+        QByteArray decoded(base64DecodedCapacity(mangled.size()), Qt::Uninitialized);
+        Base64Reader reader(decoded.data());
+        const qsizetype cut = random.bounded(mangled.size() + 1);
+        reader.append(QByteArrayView(mangled).first(cut));
+        reader.append(QByteArrayView(mangled).sliced(cut));
+        decoded.truncate(reader.finish() - decoded.constData());
+        QCOMPARE(decoded, bytes);
     }
 }
 

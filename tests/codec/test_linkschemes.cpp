@@ -1,5 +1,6 @@
 #include "codec/linkschemes.h"
 #include "core/encodings.h"
+#include "plainlinkschemes.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void randomAddressesRoundTrip();
     void thunderPayload_data();
     void thunderPayload();
+    void decodersMatchThePlainReading();
+    void buffersGiveWhatTheFunctionsGive();
 
     void stripBlanks_data()
     {
@@ -152,6 +155,67 @@ void TestLinkSchemes::randomAddressesRoundTrip()
         QCOMPARE(decodeLink(LinkKind::Thunder, encodeThunder(address)), address);
         QCOMPARE(decodeLink(LinkKind::FlashGet, encodeFlashGet(address)), address);
         QCOMPARE(decodeLink(LinkKind::Qqdl, encodeQqdl(address)), address);
+    }
+}
+
+// Links put together from the pieces the decoders cut at: prefixes in every case, slashes,
+// ampersands, pads, markers, blanks, zero bytes, bytes outside ASCII, next to Base64 text.
+static QByteArray mangledLink(QRandomGenerator& random)
+{
+    static const QList<QByteArray> pieces = {
+        "thunder://", "THUNDER://", "tHuNdEr://", "thunder:/", "Flashget://", "flashget://", "FLASHGET://", "qqdl://", "QQDL://",
+        "qQdL:/", "/", "//", "&", "&force", "=", "==", "AA", "ZZ", "QUFB", "Wlo=", "W0ZMQVNIR0VUXQ==", "WzZsYXNoZ2V0XQ==",
+        "aHR0cDovL2gvYy5yYXI=", " ", "\r\n", QByteArray(1, '\0'), "\xA1\xA1", "\xFF", "t", "q", ":", "["};
+    QByteArray link;
+    const int count = random.bounded(0, 12);
+    for (int i = 0; i < count; ++i) {
+        if (random.bounded(3) == 0) {
+            QByteArray bytes(random.bounded(1, 12), Qt::Uninitialized);
+            for (auto& b : bytes)
+                b = char(random.bounded(256));
+            link += random.bounded(2) ? bytes.toBase64() : bytes;
+        } else {
+            link += pieces[random.bounded(pieces.size())];
+        }
+    }
+    return link;
+}
+
+void TestLinkSchemes::decodersMatchThePlainReading()
+{
+    QRandomGenerator random(2211);
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray link = mangledLink(random);
+        QCOMPARE(decodeLink(LinkKind::Thunder, link), test::plain::decodeThunder(link));
+        QCOMPARE(decodeLink(LinkKind::FlashGet, link), test::plain::decodeFlashGet(link));
+        QCOMPARE(decodeLink(LinkKind::Qqdl, link), test::plain::decodeQqdl(link));
+        // The same bytes as an address to wrap.
+        QCOMPARE(encodeThunder(link), test::plain::encodeThunder(link));
+        QCOMPARE(encodeFlashGet(link), test::plain::encodeFlashGet(link));
+        QCOMPARE(encodeQqdl(link), test::plain::encodeQqdl(link));
+    }
+}
+
+void TestLinkSchemes::buffersGiveWhatTheFunctionsGive()
+{
+    QRandomGenerator random(936);
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray text = mangledLink(random);
+        for (const LinkKind kind : {LinkKind::Thunder, LinkKind::FlashGet, LinkKind::Qqdl}) {
+            // Guard bytes around each buffer catch a write past the room asked for.
+            QByteArray decoded(decodedLinkCapacity(text.size()) + 2, '#');
+            const QByteArrayView address = decodeLinkInto(kind, text, decoded.data() + 1);
+            QCOMPARE(address.toByteArray(), decodeLink(kind, text));
+            QVERIFY(decoded.startsWith('#') && decoded.endsWith('#'));
+
+            QByteArray encoded(encodedLinkSize(kind, text.size()) + 2, '#');
+            const char* end = encodeLinkTo(kind, text, encoded.data() + 1);
+            const QByteArray expected = kind == LinkKind::Thunder ? encodeThunder(text)
+                : kind == LinkKind::FlashGet                       ? encodeFlashGet(text)
+                                                                   : encodeQqdl(text);
+            QCOMPARE(QByteArray(encoded.constData() + 1, end - encoded.constData() - 1), expected);
+            QVERIFY(encoded.endsWith('#'));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "builtmodules.h"
+#include "codec/magnet.h"
 #include "codec/torrentfile.h"
 #include "torrentmaker.h"
 
@@ -288,6 +289,41 @@ private slots:
     {
         QFETCH(QByteArray, torrent);
         QCOMPARE(TorrentFile::fromBytes(torrent)->infoHash(), QString::fromLatin1(sha1Hex(infoOf(torrent))));
+    }
+
+    // The name and trackers of a full magnet link, against what Transmission takes (the tool's
+    // tests compare whole links with transmission-show).
+    void fullMagnetLink_data()
+    {
+        QTest::addColumn<QByteArray>("outside"); // entries of the torrent before "info", sorted
+        QTest::addColumn<QByteArray>("info");    // entries of the info dictionary besides length and pieces
+        QTest::addColumn<QByteArray>("details"); // the link after the hash
+
+        const QByteArray name = "4:name" + str("a b");
+        QTest::newRow("name only") << QByteArray() << name << QByteArray("&dn=a%20b");
+        QTest::newRow("name.utf-8 first") << QByteArray() << name + "10:name.utf-8" + str("\xE4\xB8\x9B,-._~") << QByteArray("&dn=%E4%B8%9B,-.%5F%7E");
+        QTest::newRow("announce alone") << "8:announce" + str(" udp://t:1 ") << name << QByteArray("&dn=a%20b&tr=udp%3A%2F%2Ft%3A1");
+        QTest::newRow("tiers in order, announce unused")
+            << "8:announce" + str("http://unused/") + "13:announce-listll" + str("http://a/") + str("ftp://no/") + "el" + str("https://b/") + "ee"
+            << name << QByteArray("&dn=a%20b&tr=http%3A%2F%2Fa%2F&tr=https%3A%2F%2Fb%2F");
+        QTest::newRow("no usable tier, announce used")
+            << "8:announce" + str("http://used/") + "13:announce-listll" + str("http:///x") + "ee" << name
+            << QByteArray("&dn=a%20b&tr=http%3A%2F%2Fused%2F");
+        QTest::newRow("nothing usable") << "8:announce" + str("http://a b/") << name << QByteArray("&dn=a%20b");
+    }
+    void fullMagnetLink()
+    {
+        QFETCH(QByteArray, outside);
+        QFETCH(QByteArray, info);
+        QFETCH(QByteArray, details);
+        // Info entries are written unsorted: keys are looked up, not walked in order.
+        const QByteArray infoSection = "d6:lengthi1e" + info + "12:piece lengthi16384e" + kOnePiece + "e";
+        const QByteArray torrent = "d" + outside + "4:info" + infoSection + "e";
+        const auto withDetails = TorrentFile::fromBytes(torrent, true);
+        QCOMPARE(codec::fullMagnetLink(*withDetails), "magnet:?xt=urn:btih:" + sha1Hex(infoSection) + details);
+        // Kept only when asked for.
+        QCOMPARE(codec::fullMagnetLink(*TorrentFile::fromBytes(torrent)), "magnet:?xt=urn:btih:" + sha1Hex(infoSection));
+        QCOMPARE(codec::fullMagnetLink(*TorrentFile::fromBytes(torrent.chopped(1), true)), QByteArray());
     }
 
     void objectsAreCounted()

@@ -1,6 +1,9 @@
 #include "core/encodings.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <unicode/ucnv.h>
 
 using namespace zentrap;
 
@@ -12,6 +15,7 @@ private slots:
     void utf16BuffersEndWithOneTerminator();
     void everyGbkDoubleByteCharacterSurvivesUtf8RoundTrip();
     void emptyTextStaysEmpty();
+    void strictGbkReadingIsIcus();
 };
 
 void TestEncodings::utf8AndGbkConvertBothWays()
@@ -66,6 +70,33 @@ void TestEncodings::emptyTextStaysEmpty()
 {
     QCOMPARE(utf8ToGbk({}), QByteArray());
     QCOMPARE(gbkToUtf8({}), QByteArray());
+}
+
+// appendGbkAsUtf8 keeps ICU's answers in a table; on texts of every shape it must read what
+// ICU's converter reads, and refuse what it refuses.
+void TestEncodings::strictGbkReadingIsIcus()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-936", &status);
+    QVERIFY(U_SUCCESS(status));
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    // Bytes of every role: ASCII, controls, lead bytes, trail bytes, and those that are neither.
+    static const QByteArray kBytes("\x00\x09a/\x7F\x80\x81\x82\xA1\xA2\xAA\xB0\xD6\xD0\xE4\xB8\xFE\xFF\x40\x3F", 20);
+    QRandomGenerator random(9360);
+    for (int i = 0; i < 100000; ++i) {
+        QByteArray text(random.bounded(0, 20), Qt::Uninitialized);
+        for (auto& byte : text)
+            byte = random.bounded(4) == 0 ? char(random.bounded(256)) : kBytes[random.bounded(kBytes.size())];
+        UChar units[64];
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        const int32_t count = ucnv_toUChars(converter, units, 64, text.constData(), int32_t(text.size()), &status);
+        QByteArray utf8("x");
+        const bool read = appendGbkAsUtf8(text, utf8);
+        QVERIFY2(read == bool(U_SUCCESS(status)), text.toHex().constData());
+        QCOMPARE(utf8, read ? "x" + QString::fromUtf16(reinterpret_cast<const char16_t*>(units), count).toUtf8() : QByteArray("x"));
+    }
+    ucnv_close(converter);
 }
 
 QTEST_GUILESS_MAIN(TestEncodings)

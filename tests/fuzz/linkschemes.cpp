@@ -2,10 +2,15 @@
 // kind other than 1 to 3 to nothing); every address without a zero byte comes back from its
 // Thunder and QQ Whirlwind links, and from its FlashGet link unless it holds the scheme's own
 // "[FLASHGET]" marker. The update page's bounded Thunder reading returns what its encoder wrapped.
+// Every result is the plain reading's (tests/support/plainlinkschemes.h), and the forms written
+// into a caller's buffer are those of the functions.
 
 #include "codec/linkschemes.h"
 #include "core/textops.h"
 #include "fuzzcheck.h"
+#include "plainlinkschemes.h"
+
+#include <vector>
 
 using namespace zentrap;
 using namespace zentrap::codec;
@@ -22,11 +27,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!decoded.contains('\0'));
     if (kind < 1 || kind > 3)
         FUZZ_CHECK(decoded.isEmpty());
+    if (kind == 1)
+        FUZZ_CHECK(decoded == test::plain::decodeThunder(link));
+    if (kind == 2)
+        FUZZ_CHECK(decoded == test::plain::decodeFlashGet(link));
+    if (kind == 3)
+        FUZZ_CHECK(decoded == test::plain::decodeQqdl(link));
+    if (kind >= 1 && kind <= 3) {
+        std::vector<char> buffer(std::size_t(decodedLinkCapacity(link.size())));
+        FUZZ_CHECK(decodeLinkInto(LinkKind(kind), link, buffer.data()) == QByteArrayView(decoded));
+    }
 
     const Text address = textOf(link);
     const Text thunder = encodeThunder(address);
     const Text flashGet = encodeFlashGet(address);
     const Text qqdl = encodeQqdl(address);
+    FUZZ_CHECK(thunder == test::plain::encodeThunder(link));
+    FUZZ_CHECK(flashGet == test::plain::encodeFlashGet(link));
+    FUZZ_CHECK(qqdl == test::plain::encodeQqdl(link));
+    for (const LinkKind form : {LinkKind::Thunder, LinkKind::FlashGet, LinkKind::Qqdl}) {
+        std::vector<char> buffer(std::size_t(encodedLinkSize(form, link.size())));
+        const char* end = encodeLinkTo(form, link, buffer.data());
+        const Text& expected = form == LinkKind::Thunder ? thunder : form == LinkKind::FlashGet ? flashGet : qqdl;
+        FUZZ_CHECK(QByteArrayView(buffer.data(), end - buffer.data()) == QByteArrayView(expected));
+    }
     FUZZ_CHECK(recogniseLink(thunder) == LinkKind::Thunder);
     FUZZ_CHECK(recogniseLink(flashGet) == LinkKind::FlashGet && flashGet.endsWith("&force"));
     FUZZ_CHECK(recogniseLink(qqdl) == LinkKind::Qqdl);

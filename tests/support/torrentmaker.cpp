@@ -30,7 +30,8 @@ QByteArray bencoded(const lt::entry& e)
 
 } // namespace
 
-MadeTorrent makeTorrent(const QString& dir, const QString& name, TorrentVersion version, bool multiFile)
+MadeTorrent makeTorrent(const QString& dir, const QString& name, TorrentVersion version, bool multiFile,
+                        const QStringList& trackers)
 {
     const QString parent = dir + u'/' + name + QStringLiteral("-content");
     const QString top = parent + u'/' + name;
@@ -52,6 +53,8 @@ MadeTorrent makeTorrent(const QString& dir, const QString& name, TorrentVersion 
     lt::create_torrent creator(files, 16 * 1024, flags);
     lt::set_piece_hashes(creator, parent.toStdString());
     creator.set_creator("zentrap tests");
+    for (int tier = 0; tier < trackers.size(); ++tier)
+        creator.add_tracker(trackers[tier].toStdString(), tier);
     const lt::entry torrent = creator.generate();
 
     MadeTorrent made;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zentrap::test {
 
@@ -16,7 +17,8 @@ struct MadeTorrent {
 };
 
 // Makes `name`.torrent in `dir` from content written under `dir`/`name`-content: one file,
-// or three files in two folders when `multiFile` is set.
-MadeTorrent makeTorrent(const QString& dir, const QString& name, TorrentVersion version, bool multiFile);
+// or three files in two folders when `multiFile` is set; each tracker in a tier of its own.
+MadeTorrent makeTorrent(const QString& dir, const QString& name, TorrentVersion version, bool multiFile,
+                        const QStringList& trackers = {});
 
 } // namespace zentrap::test

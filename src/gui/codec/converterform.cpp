@@ -1,5 +1,6 @@
 #include "gui/codec/converterform.h"
 
+#include "codec/charset.h"
 #include "codec/linkschemes.h"
 #include "core/text.h"
 #include "gui/common/dialogs.h"
@@ -24,14 +25,29 @@ void ConverterForm::convertAddress()
     }
     const Text address = codec::stripBlanks(input);
     m_controls.地址编辑框->setText(toWidget(address));
-    const std::optional<codec::LinkKind> kind = codec::recogniseLink(address);
-    m_controls.原始地址编辑框->setText(toWidget(kind ? codec::decodeLink(*kind, address) : address));
+    if (const std::optional<codec::LinkKind> kind = codec::recogniseLink(address)) {
+        // A link does not say what its address was written in: GBK in old links, UTF-8 in
+        // most links made since sites moved to it.
+        const Bytes decoded = codec::decodeLink(*kind, address);
+        showOriginal(decoded, codec::charsetOf(decoded) == codec::Charset::Utf8 ? QString::fromUtf8(decoded)
+                                                                                : toWidget(decoded));
+    } else {
+        showOriginal(address, toWidget(address));
+    }
     fillConvertedLinks();
+}
+
+void ConverterForm::showOriginal(const Bytes& original, const QString& shown)
+{
+    m_original = original;
+    m_originalShown = shown;
+    m_controls.原始地址编辑框->setText(shown);
 }
 
 void ConverterForm::fillConvertedLinks()
 {
-    const Text original = fromWidget(m_controls.原始地址编辑框->text());
+    const QString shown = m_controls.原始地址编辑框->text();
+    const Text original = shown == m_originalShown ? m_original : fromWidget(shown);
     m_controls.迅雷地址编辑框->setText(toWidget(codec::encodeThunder(original)));
     m_controls.flashget编辑框->setText(toWidget(codec::encodeFlashGet(original)));
     m_controls.旋风地址编辑框->setText(toWidget(codec::encodeQqdl(original)));
@@ -39,6 +55,8 @@ void ConverterForm::fillConvertedLinks()
 
 void ConverterForm::clearAddresses()
 {
+    m_original.clear();
+    m_originalShown.clear();
     m_controls.原始地址编辑框->clear();
     m_controls.迅雷地址编辑框->clear();
     m_controls.flashget编辑框->clear();

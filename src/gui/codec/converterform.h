@@ -3,6 +3,10 @@
 // the three boxes of the download-manager links, with their copy buttons. The window owns the
 // controls and wires their signals; this class only works on them.
 
+#include "core/text.h"
+
+#include <QString>
+
 class QLineEdit;
 class QTreeWidget;
 class QWidget;
@@ -26,7 +30,9 @@ public:
     // Reads 地址编辑框, writes it back without surrounding blanks, and fills the original
     // address and its three links. An empty box only shows a warning.
     void convertAddress();
-    // Encodes the text of 原始地址编辑框 into the three link boxes.
+    // Encodes the text of 原始地址编辑框 into the three link boxes. While the box shows what a
+    // link decoded to, the links wrap those bytes themselves, whatever character set they
+    // were read in.
     void fillConvertedLinks();
     // Empties the four output boxes and the input box; the magnet box and the lists stay.
     void clearAddresses();
@@ -37,7 +43,12 @@ public:
     static void copyBoxToClipboard(QLineEdit* box);
 
 private:
+    void showOriginal(const Bytes& original, const QString& shown);
+
     ConverterControls m_controls;
+    // The bytes behind the text 原始地址编辑框 was last given, and that text.
+    Bytes m_original;
+    QString m_originalShown;
 };
 
 } // namespace zentrap::gui

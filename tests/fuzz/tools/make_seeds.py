@@ -193,6 +193,16 @@ def seeds():
             "flashget": b"Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force",
             "chinese": gbk("　中文　"),
         },
+        # first byte: --to form (low three bits, modulo 5), 0x08 --json, 0x10 --raw, top bits the
+        # size of the pieces the stream comes in
+        "linktool": {
+            "lines": b"\x00thunder://QUFodHRwOi8vaC9jLnJhclpa\r\n\n  qqdl://aHR0cDovL2gvYy5yYXI=  \nnot a link\n",
+            "all-forms": b"\x04Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force\nhttp://h/c.rar",
+            "json": b"\x08" + thunder("http://h/丛林.mp4".encode()) + b"\n" + thunder(gbk("http://h/电影.rar")) + b"\nx\n",
+            "long-line": b"\x40http://h/" + b"a" * 100 + b"\nqqdl://aHR0cDovL2gvYy5yYXI=\n" + b"b" * 70,
+            "binary": b"\x01qqdl://aHR0cDovL2gv/4E=\n\xe3\x80\x80qqdl://aHR0cDovL2gvCgk=\xe3\x80\x80\n",
+            "raw": b"\x10qqdl://aHR0cDovL2gvCgk=\n",
+        },
         "torrent": torrents(),
         "encodings": {"gbk": gbk("中文"), "utf8": "中文".encode(), "big5": "中文".encode("big5"),
                       "invalid": b"\xff\x80\x81", "mixed": b"ab\xd6\xd0\x00\xe4\xb8\xad"},

@@ -229,11 +229,66 @@ private slots:
         window->地址编辑框->setText(input);
         QCOMPARE(window->地址编辑框->text().size(), input.size()); // not cut
         QTest::mouseClick(window->地址转换2, Qt::LeftButton);
-        // Whatever came out is encoded again consistently.
-        QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}),
-                 linksOf(window->原始地址编辑框->text()));
+        const QString original = window->原始地址编辑框->text();
         if (input.startsWith(u"http://h/a"))
-            QCOMPARE(window->原始地址编辑框->text(), input);
+            QCOMPARE(original, input);
+        // Whatever came out, the three links wrap it whole: each converts back to it.
+        const QStringList links{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()};
+        for (const QString& link : links) {
+            window->地址编辑框->setText(link);
+            QTest::mouseClick(window->地址转换2, Qt::LeftButton);
+            QCOMPARE(window->原始地址编辑框->text(), original);
+        }
+    }
+
+    // Links wrap bytes without saying in what character set: the box reads UTF-8 as UTF-8
+    // and anything else as GBK, its copy button copies what it shows, and the three links
+    // wrap the payload's own bytes.
+    void payloadsReadInTheirCharacterSet_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("shown");
+        const QString utf8Address = QStringLiteral("http://dl153.80s.im:920/1711/丛林/丛林.mp4");
+        QTest::newRow("utf-8") << utf8Address.toUtf8() << utf8Address;
+        const QString ed2k = QStringLiteral("ed2k://|file|歌声不绝.mkv|734003200|0123456789ABCDEF0123456789ABCDEF|/");
+        QTest::newRow("utf-8 ed2k") << ed2k.toUtf8() << ed2k;
+        QTest::newRow("gbk") << fromWidget(ed2k) << ed2k;
+        QTest::newRow("ascii") << QByteArray("http://h/c.rar") << QStringLiteral("http://h/c.rar");
+        const QByteArray invalid("http://h/\x81\x20\xFF\x80", 13);
+        QTest::newRow("neither") << invalid << toWidget(invalid);
+    }
+    void payloadsReadInTheirCharacterSet()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, shown);
+        const QStringList links{toWidget(encodeThunder(payload)), toWidget(encodeFlashGet(payload)), toWidget(encodeQqdl(payload))};
+        for (const QString& link : links) {
+            window->地址编辑框->setText(link);
+            QTest::mouseClick(window->地址转换1, Qt::LeftButton);
+            QCOMPARE(window->原始地址编辑框->text(), shown);
+            QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
+            QTest::mouseClick(window->按钮9, Qt::LeftButton);
+            QCOMPARE(desktop->clipboard, shown);
+        }
+    }
+
+    void linkFromAPublicPage()
+    {
+        window->地址编辑框->setText(
+            QStringLiteral("thunder://QUFodHRwOi8vZGwxNTMuODBzLmltOjkyMC8xNzExL+S4m+aely/kuJvmnpcubXA0Wlo="));
+        window->convertAddress();
+        QCOMPARE(window->原始地址编辑框->text(), QStringLiteral("http://dl153.80s.im:920/1711/丛林/丛林.mp4"));
+    }
+
+    // What is typed is read as the program's own text, whatever the bytes might also be.
+    void typedAddressKeepsTheGbkReading()
+    {
+        // GBK "陆路" is also valid UTF-8 ("½·"); typed, it stays what was typed.
+        const QString typed = QStringLiteral("http://h/陆路.rar");
+        window->地址编辑框->setText(typed);
+        window->convertAddress();
+        QCOMPARE(window->原始地址编辑框->text(), typed);
+        QCOMPARE(window->迅雷地址编辑框->text(), toWidget(encodeThunder(fromWidget(typed))));
     }
 
 private:
