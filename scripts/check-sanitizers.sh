@@ -20,7 +20,9 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE 'browser-engine|x11' || status=$?
+# The package test (label package) builds a Release tree of its own, which no sanitizer
+# reaches; the program it packages is tested here by the other tests.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE 'browser-engine|x11|package' || status=$?
 
 # Two ASan checks report inside system libraries, where neither a fix nor a suppression file
 # (LSan's is for leaks only) can reach them, so each is off for the tests (by label) that load
@@ -32,5 +34,5 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE 'browser-engin
 ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L 'browser-engine' || status=$?
 ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L 'x11' || status=$?
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L 'x11' -LE 'package' || status=$?
 exit "$status"

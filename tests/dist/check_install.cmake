@@ -1,5 +1,5 @@
 # Installs the build into a private prefix and checks the layout: the program, its modules where
-# it looks for them (lib/zentrap beside bin), and the XDG desktop files.
+# it looks for them (lib/zentrap beside bin), the XDG desktop files and the manual page.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
     RESULT_VARIABLE result OUTPUT_QUIET)
@@ -13,6 +13,7 @@ set(expected
     share/bash-completion/completions/zentrap-link
     ${MODULES}
     share/applications/zentrap.desktop
+    share/man/man1/zentrap.1
     share/icons/hicolor/scalable/apps/zentrap.svg)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zentrap.png)

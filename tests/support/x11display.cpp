@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -64,6 +65,16 @@ X11Display::X11Display()
     m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    // Damage on the root window reports drawing into every window on the display, in order
+    // with the map events, so the first drawing after a window's map is its first frame.
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+    Reply version(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr),
+                  &std::free);
+    if (damage && damage->present && version) {
+        m_damageEvent = std::uint8_t(damage->first_event + XCB_DAMAGE_NOTIFY);
+        m_damage = xcb_generate_id(m_connection);
+        xcb_damage_create(m_connection, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    }
     xcb_flush(m_connection);
 }
 
@@ -78,17 +89,50 @@ X11Display::~X11Display()
 
 std::uint32_t X11Display::waitForMappedWindow(const QByteArray& title, int timeoutMs)
 {
+    return waitForWindow(title, timeoutMs, false);
+}
+
+std::uint32_t X11Display::waitForDrawnWindow(const QByteArray& title, int timeoutMs)
+{
+    return m_damage ? waitForWindow(title, timeoutMs, true) : 0;
+}
+
+std::uint32_t X11Display::waitForWindow(const QByteArray& title, int timeoutMs, bool drawn)
+{
     if (!m_connection)
         return 0;
     pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
     QDeadlineTimer deadline(timeoutMs);
+    xcb_window_t mappedWindow = 0;
+    xcb_rectangle_t mappedArea{};
     while (!deadline.hasExpired()) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
-            const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
+            const std::uint8_t type = event->response_type & 0x7F;
+            std::uint32_t window = 0;
+            if (type == XCB_MAP_NOTIFY && !mappedWindow)
+                window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            bool drawnInto = false;
+            if (type == m_damageEvent && m_damage && mappedWindow) {
+                const xcb_rectangle_t area = reinterpret_cast<xcb_damage_notify_event_t*>(event)->area;
+                drawnInto = area.x < mappedArea.x + mappedArea.width && mappedArea.x < area.x + area.width
+                            && area.y < mappedArea.y + mappedArea.height && mappedArea.y < area.y + area.height;
+            }
             std::free(event);
-            if (mapped && windowName(m_connection, window) == title)
+            if (drawnInto)
+                return mappedWindow;
+            if (!window || windowName(m_connection, window) != title)
+                continue;
+            if (!drawn)
                 return window;
+            // Without a window manager a top-level window lies where it asked to, in root
+            // coordinates; the damage on the root window is reported in the same.
+            Reply geometry(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr),
+                           &std::free);
+            if (!geometry)
+                continue;
+            const auto* box = static_cast<xcb_get_geometry_reply_t*>(geometry.get());
+            mappedWindow = window;
+            mappedArea = xcb_rectangle_t{box->x, box->y, box->width, box->height};
         }
         if (xcb_connection_has_error(m_connection))
             return 0;
