@@ -47,6 +47,13 @@ inline void reportRatio(const char* what, const char* unit, Better better, Stats
     detail::row(what, unit, better, ours, anchor, anchorStats, "ratio", goalRatio, scope);
 }
 
+// A figure with an anchor measured in the same run, shown for information, without a goal.
+inline void reportComparison(const char* what, const char* unit, Better better, Stats ours, const char* anchor,
+                             Stats anchorStats)
+{
+    detail::row(what, unit, better, ours, anchor, anchorStats, "none", 0, Scope::MinimumAndMedian);
+}
+
 // A figure with an absolute bound.
 inline void reportValue(const char* what, const char* unit, Better better, Stats ours, double goalValue)
 {
