@@ -137,8 +137,11 @@ qint64 monotonicMs()
 
 Deadline Deadline::in(qint64 milliseconds)
 {
+    // The clock reads whole milliseconds, so "now" may be up to one behind the true time; one
+    // more keeps a deadline from passing before the whole span has.
     const qint64 now = monotonicMs();
-    return Deadline(milliseconds >= kNever - now ? kNever - 1 : now + std::max<qint64>(milliseconds, 0));
+    const qint64 span = std::max<qint64>(milliseconds, 0);
+    return Deadline(span >= kNever - now - 1 ? kNever - 1 : now + span + (span > 0 ? 1 : 0));
 }
 
 qint64 Deadline::remainingMs() const

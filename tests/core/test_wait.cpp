@@ -86,6 +86,30 @@ private slots:
         QVERIFY(waitFor(job, Deadline::in(1000), WhileWaiting::DispatchEvents));
     }
 
+    void aWaitNeverEndsBeforeItsWholeSpan_data()
+    {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<bool>("dispatch");
+        for (const int span : {1, 3, 20})
+            for (const bool dispatch : {true, false})
+                QTest::addRow("%d ms, %s", span, dispatch ? "dispatching" : "blocking") << span << dispatch;
+    }
+    void aWaitNeverEndsBeforeItsWholeSpan()
+    {
+        QFETCH(int, span);
+        QFETCH(bool, dispatch);
+        // Callers promise "at least this long" (a total limit of 300 ms must not give up at 299.4);
+        // many tries, since the clock's whole milliseconds only sometimes round the wrong way.
+        for (int round = 0; round < 50; ++round) {
+            Job job;
+            const auto start = std::chrono::steady_clock::now();
+            QVERIFY(!waitFor(job, Deadline::in(span), dispatch ? WhileWaiting::DispatchEvents : WhileWaiting::BlockEvents));
+            const auto waited = std::chrono::steady_clock::now() - start;
+            QVERIFY2(waited >= std::chrono::milliseconds(span),
+                     QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::microseconds>(waited).count())));
+        }
+    }
+
     void eventsRunInsideADispatchingWaitButNotInsideABlockingOne()
     {
         Job job;
