@@ -44,22 +44,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window was never shown\n");
         return 1;
     }
-    window.编辑框1->setText(QStringLiteral("a"));
+    window.keywordEdit->setText(QStringLiteral("a"));
 
     QElapsedTimer fill;
-    QObject::connect(window.超级列表框2->model(), &QAbstractItemModel::rowsInserted, &window, [&fill, &window] {
-        if (window.超级列表框2->topLevelItemCount() == 1)
+    QObject::connect(window.resultsList->model(), &QAbstractItemModel::rowsInserted, &window, [&fill, &window] {
+        if (window.resultsList->topLevelItemCount() == 1)
             fill.start();
     });
     std::vector<double> fillMs, loadMs;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer load;
         load.start();
-        QTest::mouseClick(window.按钮1, Qt::LeftButton);
+        QTest::mouseClick(window.searchButton, Qt::LeftButton);
         loadMs.push_back(double(load.nsecsElapsed()) / 1e6);
         fillMs.push_back(double(fill.nsecsElapsed()) / 1e6);
-        if (window.超级列表框2->topLevelItemCount() != kHits) {
-            std::fprintf(stderr, "%d rows instead of %d\n", window.超级列表框2->topLevelItemCount(), kHits);
+        if (window.resultsList->topLevelItemCount() != kHits) {
+            std::fprintf(stderr, "%d rows instead of %d\n", window.resultsList->topLevelItemCount(), kHits);
             return 1;
         }
     }

@@ -105,15 +105,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window was never shown\n");
         return 1;
     }
-    window.编辑框1->setText(QStringLiteral("a"));
+    window.keywordEdit->setText(QStringLiteral("a"));
     test::WindowProbe probe(display.name(), std::uint32_t(window.winId()));
     if (!probe.isConnected()) {
         std::fprintf(stderr, "the probe cannot reach the display\n");
         return 1;
     }
 
-    const auto search = [&window] { QTest::mouseClick(window.按钮1, Qt::LeftButton); };
-    const auto openFirstHit = [&window] { test::doubleClickRow(window.超级列表框2, 0); };
+    const auto search = [&window] { QTest::mouseClick(window.searchButton, Qt::LeftButton); };
+    const auto openFirstHit = [&window] { test::doubleClickRow(window.resultsList, 0); };
     // One run: the action as the user starts it, then events until the probe's last ping is in.
     const auto frozenMs = [&](const std::function<void()>& action) {
         QTest::qWait(200);
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
             slow.dribbleIntervalMs = 10;
             site.server().setReply("/detail/slow.html", slow);
         },
-        openFirstHit, [&] { return window.超级列表框3->topLevelItemCount() == 3; });
+        openFirstHit, [&] { return window.playList->topLevelItemCount() == 3; });
 
     // (b) One hit, 100,000 links.
     measure(
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
             site.serveDetail("/detail/many.html", emuleLinks(100000));
             search();
         },
-        openFirstHit, [&] { return window.超级列表框3->topLevelItemCount() == 100000; });
+        openFirstHit, [&] { return window.playList->topLevelItemCount() == 100000; });
 
     // (c) 60 MB of page around three hits.
     measure(
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
             page.insert(page.indexOf("<body>") + 6, QByteArray(60 * 1000 * 1000, 'x').replace(0, 7, "<p>pad "));
             site.server().setReply(test::ResourceSite::resultTarget(kKeyword, 0), test::ResourceSite::htmlReply(page));
         },
-        search, [&] { return window.超级列表框2->topLevelItemCount() == 3; });
+        search, [&] { return window.resultsList->topLevelItemCount() == 3; });
 
     // (d) 470,000 hits.
     double heapBefore = 0;
@@ -180,8 +180,8 @@ int main(int argc, char** argv)
         'd', "window unanswered: 470,000 hits",
         [&] {
             // What the lists held from before goes first: the heap kept is measured from here.
-            window.超级列表框2->clear();
-            window.超级列表框3->clear();
+            window.resultsList->clear();
+            window.playList->clear();
             heapBefore = heapInUseMegabytes();
             site.server().setReply(test::ResourceSite::resultTarget(kKeyword, 0),
                                    test::ResourceSite::htmlReply(compactResultPage(manyHits)));
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
             // The server's copy of the page goes too: what stays is what the program keeps.
             site.server().setReply(test::ResourceSite::resultTarget(kKeyword, 0), test::ResourceSite::htmlReply({}));
             keptMegabytes = heapInUseMegabytes() - heapBefore;
-            const int listed = window.超级列表框2->topLevelItemCount();
+            const int listed = window.resultsList->topLevelItemCount();
             std::printf("%d hits listed, %.0f MB of heap kept\n", listed, keptMegabytes);
             return listed > 0;
         });

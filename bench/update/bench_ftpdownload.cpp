@@ -133,8 +133,8 @@ double windowRun(const QByteArray& address, const QString& directory)
     QTimer stuck;
     QObject::connect(&stuck, &QTimer::timeout, &window, [&] {
         std::fprintf(stderr, "no end after 60 s; log:\n");
-        for (int i = 0; i < window.列表框1->count(); ++i)
-            std::fprintf(stderr, "  %s\n", qPrintable(window.列表框1->item(i)->text()));
+        for (int i = 0; i < window.logList->count(); ++i)
+            std::fprintf(stderr, "  %s\n", qPrintable(window.logList->item(i)->text()));
         window.reject();
     });
     stuck.start(60000);

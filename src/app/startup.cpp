@@ -19,16 +19,16 @@ namespace zentrap::app {
 StartupPath onMainWindowCreated(gui::MainWindow& window, const StartupServices& services)
 {
     const Text published = services.checkForUpdate();
-    window.编辑框3->setText(toWidget(published));
-    const Text local = fromWidget(window.编辑框4->text());
+    window.publishedVersionEdit->setText(toWidget(published));
+    const Text local = fromWidget(window.localVersionEdit->text());
     if (isNewerVersion(published, local)) {
         services.runUpdateWindow();
         return StartupPath::Update;
     }
     services.attachSkin();
-    window.拖放对象1->registerOn(&window);
-    window.拖放对象1->setEnabled(true);
-    window.编辑框2->selectAll();
+    window.dropTarget->registerOn(&window);
+    window.dropTarget->setEnabled(true);
+    window.magnetEdit->selectAll();
     return StartupPath::Normal;
 }
 

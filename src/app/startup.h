@@ -19,7 +19,7 @@ using update::isNewerVersion;
 
 // Runs while the main window exists but has not been shown. On the update path it has shown the
 // update window (modally) and nothing else happens; on the normal path the skin is attached,
-// the drop target is registered and switched on, and the hint of 编辑框2 is selected.
+// the drop target is registered and switched on, and the hint of magnetEdit is selected.
 StartupPath onMainWindowCreated(gui::MainWindow& window, const StartupServices& services);
 
 // The whole program run inside an existing QApplication: process-wide objects, exit routine,

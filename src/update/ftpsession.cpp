@@ -71,22 +71,22 @@ QByteArray loggable(const Text& command)
 
 FtpSession::FtpSession(FtpSessionOptions options, QObject* parent)
     : QObject(parent)
-    , 客户通信端(new QTcpSocket(this))
-    , 下载接口1(new QTcpSocket(this))
-    , 下载接口2(new QTcpServer(this))
+    , controlSocket(new QTcpSocket(this))
+    , passiveDataSocket(new QTcpSocket(this))
+    , activeDataServer(new QTcpServer(this))
     , m_options(std::move(options))
 {
-    客户通信端->setObjectName(QStringLiteral("客户通信端"));
-    下载接口1->setObjectName(QStringLiteral("下载接口1"));
-    下载接口2->setObjectName(QStringLiteral("下载接口2"));
+    controlSocket->setObjectName(QStringLiteral("客户通信端"));
+    passiveDataSocket->setObjectName(QStringLiteral("下载接口1"));
+    activeDataServer->setObjectName(QStringLiteral("下载接口2"));
 
-    connect(客户通信端, &QTcpSocket::readyRead, this, &FtpSession::onControlData);
-    connect(客户通信端, &QTcpSocket::disconnected, this, &FtpSession::onControlClosed);
-    connect(下载接口1, &QTcpSocket::readyRead, this, &FtpSession::onPassiveData);
-    connect(下载接口1, &QTcpSocket::disconnected, this, &FtpSession::onPassiveClosed);
-    connect(下载接口2, &QTcpServer::newConnection, this, &FtpSession::onActiveClientConnected);
+    connect(controlSocket, &QTcpSocket::readyRead, this, &FtpSession::onControlData);
+    connect(controlSocket, &QTcpSocket::disconnected, this, &FtpSession::onControlClosed);
+    connect(passiveDataSocket, &QTcpSocket::readyRead, this, &FtpSession::onPassiveData);
+    connect(passiveDataSocket, &QTcpSocket::disconnected, this, &FtpSession::onPassiveClosed);
+    connect(activeDataServer, &QTcpServer::newConnection, this, &FtpSession::onActiveClientConnected);
     // A connect in progress sleeps until its socket says how it went.
-    for (QTcpSocket* socket : {客户通信端, 下载接口1}) {
+    for (QTcpSocket* socket : {controlSocket, passiveDataSocket}) {
         connect(socket, &QTcpSocket::connected, this, [this] { m_wake.notify(); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this] { m_wake.notify(); });
     }
@@ -221,17 +221,17 @@ bool FtpSession::connectControl()
     m_state.replyText.clear();
     m_lastArrivedCode.clear();
     qCDebug(lcFtp).noquote() << "connecting to" << m_state.host << "port" << m_state.port;
-    if (!connectSocket(客户通信端, QString::fromLatin1(m_state.host), m_state.port)) {
+    if (!connectSocket(controlSocket, QString::fromLatin1(m_state.host), m_state.port)) {
         // The connection was made, and its first reply overflowed before the wait for it saw
         // that: a failed attempt like any protocol error, which the dialogue's first wait
         // reports and the retry loop retries, not a connection that could not be made.
         if (m_controlBroken)
             return true;
         qCWarning(lcFtp).noquote() << "no control connection to" << m_state.host << "port" << m_state.port << ":"
-                                   << 客户通信端->errorString();
+                                   << controlSocket->errorString();
         return false;
     }
-    m_controlPeer = 客户通信端->peerAddress();
+    m_controlPeer = controlSocket->peerAddress();
     return true;
 }
 
@@ -352,11 +352,11 @@ bool FtpSession::dataConnectionLoop()
 {
     return awaitReplies([this]() -> std::optional<bool> {
         if (m_state.replyCode == "550") {
-            if (!下载接口2->isListening())
-                下载接口2->listen(QHostAddress::AnyIPv4, m_options.activePort);
+            if (!activeDataServer->isListening())
+                activeDataServer->listen(QHostAddress::AnyIPv4, m_options.activePort);
             // The address the server can reach us at is the one it sees this connection come from.
-            Text fields = dottedIPv4(客户通信端->localAddress()).replace('.', ',');
-            const quint16 port = 下载接口2->serverPort();
+            Text fields = dottedIPv4(controlSocket->localAddress()).replace('.', ',');
+            const quint16 port = activeDataServer->serverPort();
             send("PORT " + fields + ',' + Text::number(port / 256) + ',' + Text::number(port % 256) + "\r\n");
             m_state.replyCode.clear();
             return waitForReply("200");
@@ -368,10 +368,10 @@ bool FtpSession::dataConnectionLoop()
             // The reply's address is not trusted: the data goes to the server we logged in to.
             const Text address = dottedIPv4(m_controlPeer);
             logLine(gbk("连接文件传输接口 ") + address + ':' + Text::number(reply.port), false);
-            if (connectSocket(下载接口1, QString::fromLatin1(address), reply.port))
+            if (connectSocket(passiveDataSocket, QString::fromLatin1(address), reply.port))
                 return true;
             qCWarning(lcFtp).noquote() << "no data connection to" << address << "port" << reply.port << ":"
-                                       << 下载接口1->errorString();
+                                       << passiveDataSocket->errorString();
             logLine(gbk("与文件传输接口连接失败！"), false);
             return false;
         }
@@ -521,12 +521,12 @@ void FtpSession::timeOut()
 void FtpSession::send(const Text& command)
 {
     qCDebug(lcFtp).noquote() << "->" << loggable(command);
-    客户通信端->write(command);
+    controlSocket->write(command);
 }
 
 void FtpSession::disconnectControl()
 {
-    abortQuietly(客户通信端);
+    abortQuietly(controlSocket);
     m_replies.clear();
     m_controlBroken = false;
 }
@@ -535,7 +535,7 @@ void FtpSession::disconnectControl()
 
 void FtpSession::onControlData()
 {
-    const Bytes bytes = 客户通信端->readAll();
+    const Bytes bytes = controlSocket->readAll();
     const qsizetype before = m_replies.queuedReplies();
     if (!m_replies.append(bytes)) {
         // A reply that never ends is no FTP: the connection is dropped as after a 421, and the
@@ -543,7 +543,7 @@ void FtpSession::onControlData()
         qCWarning(lcFtp).noquote() << "reply from" << m_state.host << "passed" << FtpReplyReader::kDefaultLimit
                                    << "bytes without ending; connection dropped";
         logLine(gbk("服务器应答过长，断开重连"), false);
-        abortQuietly(客户通信端);
+        abortQuietly(controlSocket);
         m_replies.clear();
         m_controlBroken = true;
         m_wake.notify();
@@ -563,25 +563,25 @@ void FtpSession::onControlClosed()
         logLine(gbk("文件下载完毕"), true);
     qCDebug(lcFtp).noquote() << "control connection closed by" << m_state.host;
     // The replies that came before the close still count: a 421 is often the last word.
-    abortQuietly(客户通信端);
+    abortQuietly(controlSocket);
     m_wake.notify();
 }
 
 void FtpSession::onPassiveData()
 {
-    writeBlock(下载接口1->readAll());
+    writeBlock(passiveDataSocket->readAll());
 }
 
 void FtpSession::onPassiveClosed()
 {
-    if (下载接口1->bytesAvailable() > 0)
-        writeBlock(下载接口1->readAll());
+    if (passiveDataSocket->bytesAvailable() > 0)
+        writeBlock(passiveDataSocket->readAll());
     endOfTransfer(true);
 }
 
 void FtpSession::onActiveClientConnected()
 {
-    while (QTcpSocket* client = 下载接口2->nextPendingConnection()) {
+    while (QTcpSocket* client = activeDataServer->nextPendingConnection()) {
         // Only the server we logged in to may deliver the archive.
         if (!sameIPv4(client->peerAddress(), m_controlPeer)) {
             logLine(gbk("拒绝来自 ") + dottedIPv4(client->peerAddress()) + gbk(" 的数据连接"), false);
@@ -722,7 +722,7 @@ bool FtpSession::awaitTransferConfirmation()
         if (!m_state.running)
             return false;
         // Once the control connection is gone, no word can come.
-        if (m_controlBroken || 客户通信端->state() == QAbstractSocket::UnconnectedState || deadline.hasPassed())
+        if (m_controlBroken || controlSocket->state() == QAbstractSocket::UnconnectedState || deadline.hasPassed())
             return false;
         m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
     }
@@ -793,7 +793,7 @@ void FtpSession::dropDataConnections()
         m_activeClientSocket->deleteLater();
         m_activeClientSocket = nullptr;
     }
-    abortQuietly(下载接口1);
+    abortQuietly(passiveDataSocket);
 }
 
 // --- buttons ---------------------------------------------------------------------------------

@@ -100,10 +100,10 @@ public:
     // One tick of the progress timer.
     FtpTick timerTick();
 
-    // The sockets, named as the window names them.
-    QTcpSocket* const 客户通信端;
-    QTcpSocket* const 下载接口1;
-    QTcpServer* const 下载接口2;
+    // The sockets; the comment gives their object names.
+    QTcpSocket* const controlSocket;     // 客户通信端: the control connection
+    QTcpSocket* const passiveDataSocket; // 下载接口1: the passive data connection
+    QTcpServer* const activeDataServer;  // 下载接口2: listens for the active data connection
 
 signals:
     // A new Download empties the log.

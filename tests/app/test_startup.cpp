@@ -44,9 +44,9 @@ Observed observe()
     if (MainWindow* window = mainWindowAlive()) {
         seen.windowExists = true;
         seen.windowVisible = window->isVisible();
-        seen.dropTargetOn = window->拖放对象1->isEnabled() && window->拖放对象1->registeredWindow() == window && window->acceptDrops();
-        seen.publishedBox = window->编辑框3->text();
-        seen.magnetBoxSelection = window->编辑框2->selectedText();
+        seen.dropTargetOn = window->dropTarget->isEnabled() && window->dropTarget->registeredWindow() == window && window->acceptDrops();
+        seen.publishedBox = window->publishedVersionEdit->text();
+        seen.magnetBoxSelection = window->magnetEdit->selectedText();
     }
     return seen;
 }
@@ -172,12 +172,12 @@ private slots:
                 return;
             }
             window->search().setEndpoints({site.site(), 3600, {}});
-            window->编辑框1->setText(QStringLiteral("中"));
+            window->keywordEdit->setText(QStringLiteral("中"));
             QTimer::singleShot(0, window, [&closedWhileLoading, window] {
                 closedWhileLoading = window->search().isLoading();
                 window->close();
             });
-            QTest::mouseClick(window->按钮1, Qt::LeftButton);
+            QTest::mouseClick(window->searchButton, Qt::LeftButton);
         });
         starter.start(0);
 
@@ -192,11 +192,11 @@ private slots:
         test::RecordingDesktop desktop;
         MainWindow window;
         QCOMPARE(app::onMainWindowCreated(window, StartupServices{}), app::StartupPath::Normal);
-        QVERIFY(window.编辑框3->text().isEmpty());
-        QCOMPARE(window.编辑框2->selectedText(), MainWindow::magnetBoxHint());
-        QVERIFY(window.拖放对象1->isEnabled());
-        QVERIFY(window.编辑框3->isHidden());
-        QVERIFY(window.编辑框4->isHidden());
+        QVERIFY(window.publishedVersionEdit->text().isEmpty());
+        QCOMPARE(window.magnetEdit->selectedText(), MainWindow::magnetBoxHint());
+        QVERIFY(window.dropTarget->isEnabled());
+        QVERIFY(window.publishedVersionEdit->isHidden());
+        QVERIFY(window.localVersionEdit->isHidden());
     }
 
     void processObjectsAreReleasedByExitCleanup()

@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(recorder.messages[0].text, QStringLiteral("输入的网址不正确！"));
         QCOMPARE(recorder.messages[0].title, QStringLiteral("错误"));
         QVERIFY(recorder.log.isEmpty());
-        QCOMPARE(session->客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(m_server->connections, 0);
     }
 
@@ -261,8 +261,8 @@ private slots:
         session->startDownload(address(), {});
         QVERIFY(ended(*session, recorder));
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompleteActive});
-        QVERIFY(session->下载接口2->isListening());
-        const quint16 port = session->下载接口2->serverPort();
+        QVERIFY(session->activeDataServer->isListening());
+        const quint16 port = session->activeDataServer->serverPort();
         // The advertised address is the one the control connection comes from.
         const QByteArray expected =
             "PORT 127,0,0,1," + QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(recorder.messages[0].title, QStringLiteral("错误"));
         QVERIFY(!session->state().running);
         QCOMPARE(m_server->commands.count("RETR /Zentrap.rar"), 1);
-        QCOMPARE(session->客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(m_server->connections, 2);
     }
 
@@ -643,8 +643,8 @@ private slots:
         // The timer goes on while paused.
         QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
         QVERIFY(session->state().resumeRequested);
-        QCOMPARE(session->客户通信端->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(session->下载接口1->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(session->passiveDataSocket->state(), QAbstractSocket::UnconnectedState);
 
         QSignalSpy cleared(session.get(), &FtpSession::progressCleared);
         const QStringList captions = recorder.captions;
@@ -824,7 +824,7 @@ private slots:
         QVERIFY(!watchdog.fired);
         QVERIFY(!session->isBusy());
         QCOMPARE(recorder.controls.timerRunning, false);
-        QCOMPARE(session->客户通信端->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
     }
 };
 

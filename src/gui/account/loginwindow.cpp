@@ -45,27 +45,27 @@ LoginWindow::LoginWindow(QWidget* mainWindow, account::MemberLoginSetup setup, Q
     base.setPixelSize(12);
     setFont(base);
 
-    标签1 = place<QLabel>(this, QStringLiteral("标签1"), {17, 16, 24, 32}, uiText("账号"));
-    标签2 = place<QLabel>(this, QStringLiteral("标签2"), {15, 54, 32, 24}, uiText("密码"));
-    编辑框1 = place<QLineEdit>(this, QStringLiteral("编辑框1"), {63, 22, 180, 20});
-    编辑框2 = place<QLineEdit>(this, QStringLiteral("编辑框2"), {63, 55, 180, 20});
-    编辑框2->setEchoMode(QLineEdit::Password);
-    编辑框2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // the mask is "*"
-    透明标签3 = place<LinkLabel>(this, QStringLiteral("透明标签3"), {29, 112, 100, 28}, uiText("登录状态,未登录"));
-    透明标签2 = place<LinkLabel>(this, QStringLiteral("透明标签2"), {131, 111, 53, 24}, uiText("登陆"));
-    透明标签2->setFont(songTi(font()));
-    透明标签4 = place<LinkLabel>(this, QStringLiteral("透明标签4"), {208, 105, 45, 32}, uiText("退出"));
-    透明标签4->setFont(songTi(font()));
-    透明标签1 = place<LinkLabel>(this, QStringLiteral("透明标签1"), {288, 8, 48, 16});
-    透明标签1->setAccessibleName(uiText("关闭"));
+    accountLabel = place<QLabel>(this, QStringLiteral("标签1"), {17, 16, 24, 32}, uiText("账号"));
+    passwordLabel = place<QLabel>(this, QStringLiteral("标签2"), {15, 54, 32, 24}, uiText("密码"));
+    accountEdit = place<QLineEdit>(this, QStringLiteral("编辑框1"), {63, 22, 180, 20});
+    passwordEdit = place<QLineEdit>(this, QStringLiteral("编辑框2"), {63, 55, 180, 20});
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // the mask is "*"
+    statusLabel = place<LinkLabel>(this, QStringLiteral("透明标签3"), {29, 112, 100, 28}, uiText("登录状态,未登录"));
+    loginLink = place<LinkLabel>(this, QStringLiteral("透明标签2"), {131, 111, 53, 24}, uiText("登陆"));
+    loginLink->setFont(songTi(font()));
+    exitLink = place<LinkLabel>(this, QStringLiteral("透明标签4"), {208, 105, 45, 32}, uiText("退出"));
+    exitLink->setFont(songTi(font()));
+    closeLink = place<LinkLabel>(this, QStringLiteral("透明标签1"), {288, 8, 48, 16});
+    closeLink->setAccessibleName(uiText("关闭"));
 
-    标签1->setBuddy(编辑框1);
-    标签2->setBuddy(编辑框2);
-    透明标签3->setAccessibleName(uiText("登录状态"));
+    accountLabel->setBuddy(accountEdit);
+    passwordLabel->setBuddy(passwordEdit);
+    statusLabel->setAccessibleName(uiText("登录状态"));
 
-    connect(透明标签2, &LinkLabel::leftButtonPressed, this, &LoginWindow::logIn);
-    connect(透明标签4, &LinkLabel::leftButtonPressed, this, &LoginWindow::closeLoginWindow);
-    connect(透明标签1, &LinkLabel::leftButtonPressed, this, &LoginWindow::closeLoginWindow);
+    connect(loginLink, &LinkLabel::leftButtonPressed, this, &LoginWindow::logIn);
+    connect(exitLink, &LinkLabel::leftButtonPressed, this, &LoginWindow::closeLoginWindow);
+    connect(closeLink, &LinkLabel::leftButtonPressed, this, &LoginWindow::closeLoginWindow);
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -78,8 +78,8 @@ void LoginWindow::logIn()
         qCDebug(account::lcAccount) << "log-in refused: a login is already running";
         return;
     }
-    const Text account = fromWidget(编辑框1->text());
-    const Text password = fromWidget(编辑框2->text());
+    const Text account = fromWidget(accountEdit->text());
+    const Text password = fromWidget(passwordEdit->text());
     if (account.isEmpty()) {
         dialogs().messageBox(this, uiText("请先输入用户名!"), caption(), MessageIcon::None);
         return;
@@ -105,7 +105,7 @@ void LoginWindow::logIn()
     if (verdict.succeeded && m_mainWindow)
         m_mainWindow->setWindowTitle(toWidget(account::signedInCaption(account, account::statusSucceeded())));
     if (!verdict.status.isEmpty())
-        透明标签3->setText(toWidget(verdict.status));
+        statusLabel->setText(toWidget(verdict.status));
     if (verdict.succeeded)
         close();
 }

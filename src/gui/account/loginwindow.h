@@ -32,14 +32,15 @@ public:
 
     static QString caption(); // "迅雷会员登陆"
 
-    QLabel* 标签1;
-    QLabel* 标签2;
-    QLineEdit* 编辑框1; // account name
-    QLineEdit* 编辑框2; // password
-    LinkLabel* 透明标签3; // status line
-    LinkLabel* 透明标签2; // "登陆"
-    LinkLabel* 透明标签4; // "退出"
-    LinkLabel* 透明标签1; // second close area
+    // Controls by role; the comment gives the object name tests and accessibility find.
+    QLabel* accountLabel;    // 标签1: "账号"
+    QLabel* passwordLabel;   // 标签2: "密码"
+    QLineEdit* accountEdit;  // 编辑框1: the account name
+    QLineEdit* passwordEdit; // 编辑框2: the password
+    LinkLabel* statusLabel;  // 透明标签3: the status line
+    LinkLabel* loginLink;    // 透明标签2: "登陆"
+    LinkLabel* exitLink;     // 透明标签4: "退出"
+    LinkLabel* closeLink;    // 透明标签1: the second close area
 
     bool isLoggingIn() const { return m_loggingIn; }
 

@@ -13,10 +13,10 @@ OfflineWindow::OfflineWindow(const QString& offlineHost, QWidget* parent)
     setWindowTitle(QString());
     resize(800, 600);
 
-    超文本浏览框1 = new BrowserControl(this);
-    超文本浏览框1->setObjectName(QStringLiteral("超文本浏览框1"));
-    超文本浏览框1->setGeometry(0, 0, 780, 580);
-    超文本浏览框1->setInitialAddress(QUrl(m_offlineHost + QStringLiteral("/task.html")));
+    browser = new BrowserControl(this);
+    browser->setObjectName(QStringLiteral("超文本浏览框1"));
+    browser->setGeometry(0, 0, 780, 580);
+    browser->setInitialAddress(QUrl(m_offlineHost + QStringLiteral("/task.html")));
 
     // The window's created event.
     openOfflineLogin();
@@ -24,9 +24,9 @@ OfflineWindow::OfflineWindow(const QString& offlineHost, QWidget* parent)
 
 OfflineWindow::~OfflineWindow() = default;
 
-void OfflineWindow::openOfflineLogin() { 超文本浏览框1->navigate(QUrl(m_offlineHost + QStringLiteral("/lixian_login.html"))); }
+void OfflineWindow::openOfflineLogin() { browser->navigate(QUrl(m_offlineHost + QStringLiteral("/lixian_login.html"))); }
 
-void OfflineWindow::fitBrowserToWindow() { 超文本浏览框1->resize(width(), height()); }
+void OfflineWindow::fitBrowserToWindow() { browser->resize(width(), height()); }
 
 void OfflineWindow::resizeEvent(QResizeEvent* event)
 {

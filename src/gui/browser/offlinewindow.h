@@ -16,7 +16,7 @@ public:
     explicit OfflineWindow(const QString& offlineHost, QWidget* parent = nullptr);
     ~OfflineWindow() override;
 
-    BrowserControl* 超文本浏览框1;
+    BrowserControl* browser; // 超文本浏览框1: the offline-task page
 
 public slots:
     void openOfflineLogin();

@@ -25,19 +25,19 @@ VodWindow::VodWindow(account::PageAutomation* automation, const QString& cloudPl
     setWindowTitle(caption());
     resize(800, 600);
 
-    点我播放 = menuBar()->addMenu(uiText("点我播放"));
-    点我播放->setObjectName(QStringLiteral("点我播放"));
-    playAction = 点我播放->addAction(uiText("播放"));
+    playMenu = menuBar()->addMenu(uiText("点我播放"));
+    playMenu->setObjectName(QStringLiteral("点我播放"));
+    playAction = playMenu->addAction(uiText("播放"));
     playAction->setObjectName(QStringLiteral("playAction"));
     connect(playAction, &QAction::triggered, this, &VodWindow::playAddress);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("客户区"));
     setCentralWidget(client);
-    超文本浏览框1 = new BrowserControl(client);
-    超文本浏览框1->setObjectName(QStringLiteral("超文本浏览框1"));
-    超文本浏览框1->setGeometry(8, 0, 780, 580);
-    超文本浏览框1->setInitialAddress(QUrl(cloudPlayHost + QStringLiteral("/home.html")));
+    browser = new BrowserControl(client);
+    browser->setObjectName(QStringLiteral("超文本浏览框1"));
+    browser->setGeometry(8, 0, 780, 580);
+    browser->setInitialAddress(QUrl(cloudPlayHost + QStringLiteral("/home.html")));
 }
 
 VodWindow::~VodWindow() = default;
@@ -50,7 +50,7 @@ void VodWindow::playAddress()
         return;
     account::PageAutomation& automation = *m_automation;
     ++m_playing;
-    automation.attachToBrowser(超文本浏览框1);
+    automation.attachToBrowser(browser);
     const QString address = platform::desktop().clipboardText();
     // Each step waits for the page with the window handling events; nothing reaches the user
     // whatever the page answers.
@@ -61,7 +61,7 @@ void VodWindow::playAddress()
         deleteLater();
 }
 
-void VodWindow::fitBrowserToWindow() { 超文本浏览框1->resize(width(), height()); }
+void VodWindow::fitBrowserToWindow() { browser->resize(width(), height()); }
 
 void VodWindow::resizeEvent(QResizeEvent* event)
 {

@@ -28,8 +28,8 @@ public:
     // "迅雷云点播", 31 blanks, "Corvel工作室".
     static QString caption();
 
-    BrowserControl* 超文本浏览框1;
-    QMenu* 点我播放;
+    BrowserControl* browser; // 超文本浏览框1: the cloud-play page
+    QMenu* playMenu;         // 点我播放: the menu of the bar
     QAction* playAction; // "播放"
 
 public slots:

@@ -15,22 +15,22 @@ namespace zentrap::gui {
 
 struct ConverterControls {
     QWidget* window = nullptr; // owner of the converter's message box
-    QLineEdit* 地址编辑框 = nullptr;
-    QLineEdit* 原始地址编辑框 = nullptr;
-    QLineEdit* 迅雷地址编辑框 = nullptr;
-    QLineEdit* flashget编辑框 = nullptr;
-    QLineEdit* 旋风地址编辑框 = nullptr;
-    QTreeWidget* 超级列表框3 = nullptr; // the play list
+    QLineEdit* addressEdit = nullptr;
+    QLineEdit* originalEdit = nullptr;
+    QLineEdit* thunderEdit = nullptr;
+    QLineEdit* flashGetEdit = nullptr;
+    QLineEdit* qqdlEdit = nullptr;
+    QTreeWidget* playList = nullptr; // the play list
 };
 
 class ConverterForm {
 public:
     explicit ConverterForm(const ConverterControls& controls);
 
-    // Reads 地址编辑框, writes it back without surrounding blanks, and fills the original
+    // Reads addressEdit, writes it back without surrounding blanks, and fills the original
     // address and its three links. An empty box only shows a warning.
     void convertAddress();
-    // Encodes the text of 原始地址编辑框 into the three link boxes. While the box shows what a
+    // Encodes the text of originalEdit into the three link boxes. While the box shows what a
     // link decoded to, the links wrap those bytes themselves, whatever character set they
     // were read in.
     void fillConvertedLinks();
@@ -46,7 +46,7 @@ private:
     void showOriginal(const Bytes& original, const QString& shown);
 
     ConverterControls m_controls;
-    // The bytes behind the text 原始地址编辑框 was last given, and that text.
+    // The bytes behind the text originalEdit was last given, and that text.
     Bytes m_original;
     QString m_originalShown;
 };

@@ -16,9 +16,9 @@ void tellNotInstalled(QWidget* window, const char* utf8Message)
 
 } // namespace
 
-void sendToThunder(QWidget* window, const QLineEdit* 迅雷地址编辑框)
+void sendToThunder(QWidget* window, const QLineEdit* thunderEdit)
 {
-    const QString link = 迅雷地址编辑框->text();
+    const QString link = thunderEdit->text();
     if (link.isEmpty())
         return;
     std::unique_ptr<platform::AutomationObject> agent = platform::automation().create(QStringLiteral("ThunderAgent.Agent"));
@@ -30,9 +30,9 @@ void sendToThunder(QWidget* window, const QLineEdit* 迅雷地址编辑框)
     agent->call(QStringLiteral("CommitTasks"), {}); // its number is of no use here
 }
 
-void sendToFlashGet(QWidget* window, const QLineEdit* flashget编辑框)
+void sendToFlashGet(QWidget* window, const QLineEdit* flashGetEdit)
 {
-    const QString link = flashget编辑框->text();
+    const QString link = flashGetEdit->text();
     if (link.isEmpty())
         return;
     std::unique_ptr<platform::AutomationObject> catcher = platform::automation().create(QStringLiteral("FG2CatchUrl.Netscape"));

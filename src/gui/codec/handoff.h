@@ -7,9 +7,9 @@ class QWidget;
 
 namespace zentrap::gui {
 
-// "AddTask"(link) then "CommitTasks"() on "ThunderAgent.Agent"; the link is 迅雷地址编辑框's.
-void sendToThunder(QWidget* window, const QLineEdit* 迅雷地址编辑框);
-// "AddUrl"(link, "", link) on "FG2CatchUrl.Netscape"; the link is flashget编辑框's.
-void sendToFlashGet(QWidget* window, const QLineEdit* flashget编辑框);
+// "AddTask"(link) then "CommitTasks"() on "ThunderAgent.Agent"; the link is thunderEdit's.
+void sendToThunder(QWidget* window, const QLineEdit* thunderEdit);
+// "AddUrl"(link, "", link) on "FG2CatchUrl.Netscape"; the link is flashGetEdit's.
+void sendToFlashGet(QWidget* window, const QLineEdit* flashGetEdit);
 
 } // namespace zentrap::gui

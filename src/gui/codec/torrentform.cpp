@@ -21,7 +21,7 @@ void loadIntoMagnetBox(const MagnetForm& form, codec::TorrentState& state, const
     if (link.isEmpty())
         showNotATorrent(form);
     else
-        form.编辑框2->setText(toWidget(link));
+        form.magnetEdit->setText(toWidget(link));
 }
 
 } // namespace
@@ -31,7 +31,7 @@ void openTorrentFile(const MagnetForm& form, codec::TorrentState& state)
     const QString path = form.chooseFile(uiText(kTorrentFilter));
     state.lastTorrentPath = path;
     if (path.isEmpty())
-        form.编辑框2->setText(QString());
+        form.magnetEdit->setText(QString());
     else
         loadIntoMagnetBox(form, state, path, false);
     publishMagnet(form);
@@ -41,7 +41,7 @@ void onTorrentDropped(const MagnetForm& form, codec::TorrentState& state, const 
 {
     state.lastTorrentPath = path;
     if (path.isEmpty())
-        form.编辑框2->setText(QString());
+        form.magnetEdit->setText(QString());
     else
         loadIntoMagnetBox(form, state, path, true);
     publishMagnet(form);
@@ -49,9 +49,9 @@ void onTorrentDropped(const MagnetForm& form, codec::TorrentState& state, const 
 
 void publishMagnet(const MagnetForm& form)
 {
-    const QString magnet = form.编辑框2->text();
-    form.地址编辑框->setText(magnet);
-    auto* row = new QTreeWidgetItem(form.超级列表框3);
+    const QString magnet = form.magnetEdit->text();
+    form.addressEdit->setText(magnet);
+    auto* row = new QTreeWidgetItem(form.playList);
     row->setText(0, magnet);
     form.convertAddress();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The torrent box of the main window: a torrent file chosen with "打开种子文件" or dropped on
-// the main window becomes a magnet link in 编辑框2, a new play-list row and a converted address.
+// the main window becomes a magnet link in magnetEdit, a new play-list row and a converted address.
 
 #include "codec/magnet.h"
 
@@ -17,10 +17,10 @@ namespace zentrap::gui {
 // The main-window controls and operations the torrent functions use.
 struct MagnetForm {
     QWidget* window = nullptr; // parent of message boxes
-    QLineEdit* 编辑框2 = nullptr;
-    QLineEdit* 地址编辑框 = nullptr;
-    QTreeWidget* 超级列表框3 = nullptr;
-    // The file-open dialog 通用对话框1: takes a "description|pattern" filter, returns the
+    QLineEdit* magnetEdit = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QTreeWidget* playList = nullptr;
+    // The file-open dialog fileDialog: takes a "description|pattern" filter, returns the
     // chosen path or empty text.
     std::function<QString(const QString& filter)> chooseFile;
     std::function<void()> convertAddress;

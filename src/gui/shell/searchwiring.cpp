@@ -24,13 +24,13 @@ search::RegexHelper& regexHelper()
 SearchControls searchControls(MainWindow& window)
 {
     SearchControls controls;
-    controls.编辑框1 = window.编辑框1;
-    controls.按钮1 = window.按钮1;
-    controls.按钮2 = window.按钮2;
-    controls.按钮3 = window.按钮3;
-    controls.超级列表框2 = window.超级列表框2;
-    controls.超级列表框3 = window.超级列表框3;
-    controls.地址编辑框 = window.地址编辑框;
+    controls.keywordEdit = window.keywordEdit;
+    controls.searchButton = window.searchButton;
+    controls.previousPageButton = window.previousPageButton;
+    controls.nextPageButton = window.nextPageButton;
+    controls.resultsList = window.resultsList;
+    controls.playList = window.playList;
+    controls.addressEdit = window.addressEdit;
     controls.resultActions = {window.copyThunderAddressAction, window.playResultAction};
     controls.regex = regexHelper;
     controls.convertAddress = [&window] { window.convertAddress(); };
@@ -41,13 +41,13 @@ SearchControls searchControls(MainWindow& window)
 void wireSearch(MainWindow& window)
 {
     SearchForm& search = window.search();
-    QObject::connect(window.按钮1, &QPushButton::clicked, &window, [&search] { search.startSearch(); });
-    QObject::connect(window.按钮2, &QPushButton::clicked, &window, [&search] { search.previousPage(); });
-    QObject::connect(window.按钮3, &QPushButton::clicked, &window, [&search] { search.nextPage(); });
-    QObject::connect(window.超级列表框2, &QTreeWidget::itemDoubleClicked, &window, [&search] { search.openResult(); });
+    QObject::connect(window.searchButton, &QPushButton::clicked, &window, [&search] { search.startSearch(); });
+    QObject::connect(window.previousPageButton, &QPushButton::clicked, &window, [&search] { search.previousPage(); });
+    QObject::connect(window.nextPageButton, &QPushButton::clicked, &window, [&search] { search.nextPage(); });
+    QObject::connect(window.resultsList, &QTreeWidget::itemDoubleClicked, &window, [&search] { search.openResult(); });
     QObject::connect(window.copyThunderAddressAction, &QAction::triggered, &window, [&search] { search.openResult(); });
     QObject::connect(window.playResultAction, &QAction::triggered, &window, [&search] { search.playResult(); });
-    QObject::connect(window.超级列表框3, &QTreeWidget::itemDoubleClicked, &window, [&search] { search.playListItem(); });
+    QObject::connect(window.playList, &QTreeWidget::itemDoubleClicked, &window, [&search] { search.playListItem(); });
     QObject::connect(&window, &MainWindow::closed, &window, [&search] { search.abandonLoad(); });
 }
 

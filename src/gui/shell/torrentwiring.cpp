@@ -16,10 +16,10 @@ MagnetForm magnetForm(MainWindow& window)
 {
     MagnetForm form;
     form.window = &window;
-    form.编辑框2 = window.编辑框2;
-    form.地址编辑框 = window.地址编辑框;
-    form.超级列表框3 = window.超级列表框3;
-    form.chooseFile = [&window](const QString& filter) { return window.通用对话框1->openFile(filter); };
+    form.magnetEdit = window.magnetEdit;
+    form.addressEdit = window.addressEdit;
+    form.playList = window.playList;
+    form.chooseFile = [&window](const QString& filter) { return window.fileDialog->openFile(filter); };
     form.convertAddress = [&window] { window.convertAddress(); };
     return form;
 }
@@ -37,14 +37,14 @@ codec::TorrentState& torrentState()
 
 void wireTorrentAndHandOff(MainWindow& window)
 {
-    QObject::connect(window.按钮4, &QPushButton::clicked, &window,
+    QObject::connect(window.openTorrentButton, &QPushButton::clicked, &window,
                      [&window] { openTorrentFile(magnetForm(window), torrentState()); });
-    QObject::connect(window.拖放对象1, &DropTarget::fileDropped, &window,
+    QObject::connect(window.dropTarget, &DropTarget::fileDropped, &window,
                      [&window](const QString& path) { onTorrentDropped(magnetForm(window), torrentState(), path); });
-    QObject::connect(window.迅雷下载, &QPushButton::clicked, &window,
-                     [&window] { sendToThunder(&window, window.迅雷地址编辑框); });
-    QObject::connect(window.快车下载, &QPushButton::clicked, &window,
-                     [&window] { sendToFlashGet(&window, window.flashget编辑框); });
+    QObject::connect(window.thunderDownloadButton, &QPushButton::clicked, &window,
+                     [&window] { sendToThunder(&window, window.thunderEdit); });
+    QObject::connect(window.flashGetDownloadButton, &QPushButton::clicked, &window,
+                     [&window] { sendToFlashGet(&window, window.flashGetEdit); });
 }
 
 } // namespace zentrap::gui

@@ -79,20 +79,20 @@ UpdateWindow::~UpdateWindow()
 
 void UpdateWindow::buildControls()
 {
-    分组框1 = place<QGroupBox>(this, u"分组框1", 8, 8, 448, 48);
-    分组框1->setTitle(ui("Zentrap更新程序"));
-    编辑框1 = place<QLineEdit>(分组框1, u"编辑框1", 8, 16, 432, 24);
-    编辑框1->setText(toWidget(m_options.address));
-    编辑框1->hide();
-    编辑框1->installEventFilter(this);
-    按钮5 = place<QPushButton>(分组框1, u"按钮5", 79, 19, 194, 25);
-    按钮5->setText(ui("无法自动更新时请点此手动下载"));
+    updaterGroup = place<QGroupBox>(this, u"分组框1", 8, 8, 448, 48);
+    updaterGroup->setTitle(ui("Zentrap更新程序"));
+    addressEdit = place<QLineEdit>(updaterGroup, u"编辑框1", 8, 16, 432, 24);
+    addressEdit->setText(toWidget(m_options.address));
+    addressEdit->hide();
+    addressEdit->installEventFilter(this);
+    manualDownloadButton = place<QPushButton>(updaterGroup, u"按钮5", 79, 19, 194, 25);
+    manualDownloadButton->setText(ui("无法自动更新时请点此手动下载"));
 
-    分组框2 = place<QGroupBox>(this, u"分组框2", 8, 64, 352, 112);
-    分组框2->setTitle(ui("文件下载进度："));
-    进度条1 = place<QProgressBar>(分组框2, u"进度条1", 8, 16, 336, 16);
-    进度条1->setRange(0, 100);
-    进度条1->setValue(0);
+    progressGroup = place<QGroupBox>(this, u"分组框2", 8, 64, 352, 112);
+    progressGroup->setTitle(ui("文件下载进度："));
+    progressBar = place<QProgressBar>(progressGroup, u"进度条1", 8, 16, 336, 16);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
     struct LabelSpec {
         QLabel** member;
         const char16_t* name;
@@ -100,85 +100,85 @@ void UpdateWindow::buildControls()
         const char* text;
     };
     const LabelSpec labels[] = {
-        {&标签3, u"标签3", 8, 40, 56, 24, "文件长度："},  {&标签1, u"标签1", 64, 40, 88, 24, "0byte"},
-        {&标签4, u"标签4", 156, 40, 96, 24, "已下载的字节数："}, {&标签2, u"标签2", 256, 40, 88, 24, "0byte"},
-        {&标签5, u"标签5", 8, 72, 56, 24, "已用时："},    {&标签6, u"标签6", 56, 72, 64, 24, "00:00:00"},
-        {&标签7, u"标签7", 128, 72, 96, 24, "预计剩余时间："}, {&标签8, u"标签8", 216, 72, 64, 24, "00:00:00"},
-        {&标签9, u"标签9", 288, 72, 56, 24, "速度"},
+        {&fileSizeCaption, u"标签3", 8, 40, 56, 24, "文件长度："},  {&fileSizeLabel, u"标签1", 64, 40, 88, 24, "0byte"},
+        {&receivedCaption, u"标签4", 156, 40, 96, 24, "已下载的字节数："}, {&receivedLabel, u"标签2", 256, 40, 88, 24, "0byte"},
+        {&elapsedCaption, u"标签5", 8, 72, 56, 24, "已用时："},    {&elapsedLabel, u"标签6", 56, 72, 64, 24, "00:00:00"},
+        {&remainingCaption, u"标签7", 128, 72, 96, 24, "预计剩余时间："}, {&remainingLabel, u"标签8", 216, 72, 64, 24, "00:00:00"},
+        {&speedLabel, u"标签9", 288, 72, 56, 24, "速度"},
     };
     for (const LabelSpec& spec : labels) {
-        *spec.member = place<QLabel>(分组框2, spec.name, spec.x, spec.y, spec.width, spec.height);
+        *spec.member = place<QLabel>(progressGroup, spec.name, spec.x, spec.y, spec.width, spec.height);
         (*spec.member)->setText(ui(spec.text));
     }
 
-    分组框3 = place<QGroupBox>(this, u"分组框3", 368, 64, 88, 152);
-    选择框1 = place<QCheckBox>(分组框3, u"选择框1", 8, 8, 72, 24);
-    选择框1->setText(ui("需要验证"));
-    标签10 = place<QLabel>(分组框3, u"标签10", 8, 32, 64, 24);
-    标签10->setText(ui("用户名："));
-    编辑框2 = place<QLineEdit>(分组框3, u"编辑框2", 8, 56, 72, 24);
-    编辑框2->setText(ui(settings::ftpUser));
-    标签11 = place<QLabel>(分组框3, u"标签11", 8, 88, 64, 24);
-    标签11->setText(ui("密码："));
-    编辑框3 = place<QLineEdit>(分组框3, u"编辑框3", 8, 112, 72, 24);
-    编辑框3->setText(ui(settings::ftpPassword));
+    credentialsGroup = place<QGroupBox>(this, u"分组框3", 368, 64, 88, 152);
+    credentialsCheckBox = place<QCheckBox>(credentialsGroup, u"选择框1", 8, 8, 72, 24);
+    credentialsCheckBox->setText(ui("需要验证"));
+    userNameCaption = place<QLabel>(credentialsGroup, u"标签10", 8, 32, 64, 24);
+    userNameCaption->setText(ui("用户名："));
+    userNameEdit = place<QLineEdit>(credentialsGroup, u"编辑框2", 8, 56, 72, 24);
+    userNameEdit->setText(ui(settings::ftpUser));
+    passwordCaption = place<QLabel>(credentialsGroup, u"标签11", 8, 88, 64, 24);
+    passwordCaption->setText(ui("密码："));
+    passwordEdit = place<QLineEdit>(credentialsGroup, u"编辑框3", 8, 112, 72, 24);
+    passwordEdit->setText(ui(settings::ftpPassword));
     auto* starStyle = new StarPasswordStyle;
-    starStyle->setParent(编辑框3);
-    编辑框3->setStyle(starStyle);
-    编辑框3->setEchoMode(QLineEdit::Password);
-    for (QWidget* widget : {static_cast<QWidget*>(选择框1), static_cast<QWidget*>(标签10), static_cast<QWidget*>(编辑框2),
-                            static_cast<QWidget*>(标签11), static_cast<QWidget*>(编辑框3)})
+    starStyle->setParent(passwordEdit);
+    passwordEdit->setStyle(starStyle);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    for (QWidget* widget : {static_cast<QWidget*>(credentialsCheckBox), static_cast<QWidget*>(userNameCaption), static_cast<QWidget*>(userNameEdit),
+                            static_cast<QWidget*>(passwordCaption), static_cast<QWidget*>(passwordEdit)})
         widget->hide();
-    编辑框2->setEnabled(false);
-    编辑框3->setEnabled(false);
+    userNameEdit->setEnabled(false);
+    passwordEdit->setEnabled(false);
 
-    按钮1 = place<QPushButton>(this, u"按钮1", 16, 184, 80, 32);
-    按钮1->setText(ui("下载(&D)"));
-    按钮2 = place<QPushButton>(this, u"按钮2", 104, 184, 80, 32);
-    按钮2->setText(ui("继续(&C)"));
-    按钮2->setEnabled(false);
-    按钮3 = place<QPushButton>(this, u"按钮3", 192, 184, 80, 32);
-    按钮3->setText(ui("暂停(&P)"));
-    按钮3->setEnabled(false);
-    按钮4 = place<QPushButton>(this, u"按钮4", 280, 184, 80, 32);
-    按钮4->setText(ui("停止(&S)"));
-    for (QPushButton* button : {按钮1, 按钮2, 按钮3, 按钮4, 按钮5})
+    downloadButton = place<QPushButton>(this, u"按钮1", 16, 184, 80, 32);
+    downloadButton->setText(ui("下载(&D)"));
+    continueButton = place<QPushButton>(this, u"按钮2", 104, 184, 80, 32);
+    continueButton->setText(ui("继续(&C)"));
+    continueButton->setEnabled(false);
+    pauseButton = place<QPushButton>(this, u"按钮3", 192, 184, 80, 32);
+    pauseButton->setText(ui("暂停(&P)"));
+    pauseButton->setEnabled(false);
+    stopButton = place<QPushButton>(this, u"按钮4", 280, 184, 80, 32);
+    stopButton->setText(ui("停止(&S)"));
+    for (QPushButton* button : {downloadButton, continueButton, pauseButton, stopButton, manualDownloadButton})
         button->setAutoDefault(false);
 
-    列表框1 = place<QListWidget>(this, u"列表框1", 8, 224, 448, 120);
+    logList = place<QListWidget>(this, u"列表框1", 8, 224, 448, 120);
 
-    时钟1 = new QTimer(this);
-    时钟1->setObjectName(QStringLiteral("时钟1"));
+    progressTimer = new QTimer(this);
+    progressTimer->setObjectName(QStringLiteral("时钟1"));
 
-    connect(按钮1, &QPushButton::clicked, this, &UpdateWindow::startDownload);
-    connect(按钮2, &QPushButton::clicked, this, &UpdateWindow::continueDownload);
-    connect(按钮3, &QPushButton::clicked, this, &UpdateWindow::pauseDownload);
-    connect(按钮4, &QPushButton::clicked, this, &UpdateWindow::stopDownload);
-    connect(按钮5, &QPushButton::clicked, this,
+    connect(downloadButton, &QPushButton::clicked, this, &UpdateWindow::startDownload);
+    connect(continueButton, &QPushButton::clicked, this, &UpdateWindow::continueDownload);
+    connect(pauseButton, &QPushButton::clicked, this, &UpdateWindow::pauseDownload);
+    connect(stopButton, &QPushButton::clicked, this, &UpdateWindow::stopDownload);
+    connect(manualDownloadButton, &QPushButton::clicked, this,
             [] { platform::desktop().openUrl(QString::fromUtf8(settings::manualDownloadPage)); });
-    connect(选择框1, &QCheckBox::clicked, this, &UpdateWindow::onCheckBoxClicked);
-    connect(时钟1, &QTimer::timeout, this, &UpdateWindow::onTimerTick);
+    connect(credentialsCheckBox, &QCheckBox::clicked, this, &UpdateWindow::onCheckBoxClicked);
+    connect(progressTimer, &QTimer::timeout, this, &UpdateWindow::onTimerTick);
 
 }
 
 void UpdateWindow::connectSession()
 {
     using update::FtpSession;
-    connect(m_session, &FtpSession::logCleared, 列表框1, &QListWidget::clear);
+    connect(m_session, &FtpSession::logCleared, logList, &QListWidget::clear);
     connect(m_session, &FtpSession::lineLogged, this, &UpdateWindow::logLine);
     connect(m_session, &FtpSession::credentialsFromAddress, this, [this](const Text& userName, const Text& password) {
-        编辑框2->setText(toWidget(userName));
-        编辑框3->setText(toWidget(password));
-        选择框1->setChecked(true);
+        userNameEdit->setText(toWidget(userName));
+        passwordEdit->setText(toWidget(password));
+        credentialsCheckBox->setChecked(true);
     });
     connect(m_session, &FtpSession::credentialsCleared, this, [this] {
-        编辑框2->clear();
-        编辑框3->clear();
+        userNameEdit->clear();
+        passwordEdit->clear();
     });
     connect(m_session, &FtpSession::sizeKnown, this,
-            [this](qint64 remoteSize) { 标签1->setText(toWidget(Text::number(remoteSize) + "byte")); });
+            [this](qint64 remoteSize) { fileSizeLabel->setText(toWidget(Text::number(remoteSize) + "byte")); });
     connect(m_session, &FtpSession::progress, this, &UpdateWindow::showProgress);
-    connect(m_session, &FtpSession::progressCleared, this, [this] { 进度条1->setValue(0); });
+    connect(m_session, &FtpSession::progressCleared, this, [this] { progressBar->setValue(0); });
     connect(m_session, &FtpSession::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_session, &FtpSession::controlsChanged, this, &UpdateWindow::showControls);
     connect(m_session, &FtpSession::errorMessage, this, [this](const QString& text, const QString& title) {
@@ -204,25 +204,25 @@ void UpdateWindow::showEvent(QShowEvent* event)
 
 bool UpdateWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == 编辑框1 && event->type() == QEvent::MouseButtonPress
+    if (watched == addressEdit && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        编辑框1->selectAll();
+        addressEdit->selectAll();
     return QDialog::eventFilter(watched, event);
 }
 
 void UpdateWindow::logLine(const Text& text, bool fromServer)
 {
     const Text line = gbk(fromServer ? "服务器：  " : "客户端：  ") + text;
-    列表框1->addItem(toWidget(line));
-    列表框1->setCurrentRow(列表框1->count() - 1);
-    if (列表框1->count() > 100)
-        delete 列表框1->takeItem(0);
+    logList->addItem(toWidget(line));
+    logList->setCurrentRow(logList->count() - 1);
+    if (logList->count() > 100)
+        delete logList->takeItem(0);
 }
 
 void UpdateWindow::onCheckBoxClicked()
 {
-    const bool checked = 选择框1->isChecked();
-    for (QLineEdit* box : {编辑框2, 编辑框3}) {
+    const bool checked = credentialsCheckBox->isChecked();
+    for (QLineEdit* box : {userNameEdit, passwordEdit}) {
         box->setEnabled(checked);
         if (checked) {
             QPalette white = box->palette();
@@ -236,9 +236,9 @@ void UpdateWindow::onCheckBoxClicked()
 
 void UpdateWindow::showProgress(qint64 received, int percent)
 {
-    进度条1->setValue(percent);
+    progressBar->setValue(percent);
     setWindowTitle(toWidget(gbk("下载中...") + Text::number(percent) + "%"));
-    标签2->setText(toWidget(Text::number(received) + "byte"));
+    receivedLabel->setText(toWidget(Text::number(received) + "byte"));
 }
 
 QString refusalReason(update::ArchiveVerdict verdict)
@@ -279,32 +279,32 @@ void UpdateWindow::showRefusal(update::ArchiveVerdict verdict)
 
 void UpdateWindow::showControls(const update::FtpControls& controls)
 {
-    按钮1->setEnabled(controls.download);
-    按钮2->setEnabled(controls.resume);
-    按钮3->setEnabled(controls.pause);
+    downloadButton->setEnabled(controls.download);
+    continueButton->setEnabled(controls.resume);
+    pauseButton->setEnabled(controls.pause);
     if (!controls.timerRunning)
-        时钟1->stop();
-    else if (!时钟1->isActive())
-        时钟1->start(m_options.limits.timerIntervalMs);
+        progressTimer->stop();
+    else if (!progressTimer->isActive())
+        progressTimer->start(m_options.limits.timerIntervalMs);
 }
 
 void UpdateWindow::onTimerTick()
 {
     const update::FtpTick tick = m_session->timerTick();
     if (tick.speed)
-        标签9->setText(toWidget(*tick.speed));
+        speedLabel->setText(toWidget(*tick.speed));
     if (tick.remaining)
-        标签8->setText(toWidget(*tick.remaining));
-    标签6->setText(toWidget(tick.elapsed));
+        remainingLabel->setText(toWidget(*tick.remaining));
+    elapsedLabel->setText(toWidget(tick.elapsed));
 }
 
 void UpdateWindow::startDownload()
 {
     update::FtpCredentialInputs inputs;
-    inputs.useCredentials = 选择框1->isChecked();
-    inputs.userName = fromWidget(编辑框2->text());
-    inputs.password = fromWidget(编辑框3->text());
-    m_session->startDownload(fromWidget(编辑框1->text()), inputs);
+    inputs.useCredentials = credentialsCheckBox->isChecked();
+    inputs.userName = fromWidget(userNameEdit->text());
+    inputs.password = fromWidget(passwordEdit->text());
+    m_session->startDownload(fromWidget(addressEdit->text()), inputs);
 }
 
 void UpdateWindow::continueDownload()

@@ -68,33 +68,33 @@ private:
     bool m_started = false;
 
 public:
-    // Controls, named as the window names them.
-    QGroupBox* 分组框1 = nullptr;
-    QLineEdit* 编辑框1 = nullptr;
-    QPushButton* 按钮5 = nullptr;
-    QGroupBox* 分组框2 = nullptr;
-    QProgressBar* 进度条1 = nullptr;
-    QLabel* 标签1 = nullptr;
-    QLabel* 标签2 = nullptr;
-    QLabel* 标签3 = nullptr;
-    QLabel* 标签4 = nullptr;
-    QLabel* 标签5 = nullptr;
-    QLabel* 标签6 = nullptr;
-    QLabel* 标签7 = nullptr;
-    QLabel* 标签8 = nullptr;
-    QLabel* 标签9 = nullptr;
-    QGroupBox* 分组框3 = nullptr;
-    QCheckBox* 选择框1 = nullptr;
-    QLabel* 标签10 = nullptr;
-    QLineEdit* 编辑框2 = nullptr;
-    QLabel* 标签11 = nullptr;
-    QLineEdit* 编辑框3 = nullptr;
-    QPushButton* 按钮1 = nullptr;
-    QPushButton* 按钮2 = nullptr;
-    QPushButton* 按钮3 = nullptr;
-    QPushButton* 按钮4 = nullptr;
-    QListWidget* 列表框1 = nullptr;
-    QTimer* 时钟1 = nullptr;
+    // Controls by role; the comment gives the object name tests and accessibility find.
+    QGroupBox* updaterGroup = nullptr;          // 分组框1: "Zentrap更新程序"
+    QLineEdit* addressEdit = nullptr;           // 编辑框1: hidden, the archive's address
+    QPushButton* manualDownloadButton = nullptr; // 按钮5: opens the manual-download page
+    QGroupBox* progressGroup = nullptr;         // 分组框2: "文件下载进度："
+    QProgressBar* progressBar = nullptr;        // 进度条1
+    QLabel* fileSizeLabel = nullptr;            // 标签1: the remote size, "…byte"
+    QLabel* receivedLabel = nullptr;            // 标签2: the bytes received, "…byte"
+    QLabel* fileSizeCaption = nullptr;          // 标签3: "文件长度："
+    QLabel* receivedCaption = nullptr;          // 标签4: "已下载的字节数："
+    QLabel* elapsedCaption = nullptr;           // 标签5: "已用时："
+    QLabel* elapsedLabel = nullptr;             // 标签6: the elapsed time
+    QLabel* remainingCaption = nullptr;         // 标签7: "预计剩余时间："
+    QLabel* remainingLabel = nullptr;           // 标签8: the remaining time
+    QLabel* speedLabel = nullptr;               // 标签9: the speed, "速度" at first
+    QGroupBox* credentialsGroup = nullptr;      // 分组框3: the credentials panel
+    QCheckBox* credentialsCheckBox = nullptr;   // 选择框1: "需要验证"
+    QLabel* userNameCaption = nullptr;          // 标签10: "用户名："
+    QLineEdit* userNameEdit = nullptr;          // 编辑框2: the FTP user
+    QLabel* passwordCaption = nullptr;          // 标签11: "密码："
+    QLineEdit* passwordEdit = nullptr;          // 编辑框3: the FTP password
+    QPushButton* downloadButton = nullptr;      // 按钮1: "下载(&D)"
+    QPushButton* continueButton = nullptr;      // 按钮2: "继续(&C)"
+    QPushButton* pauseButton = nullptr;         // 按钮3: "暂停(&P)"
+    QPushButton* stopButton = nullptr;          // 按钮4: "停止(&S)"
+    QListWidget* logList = nullptr;             // 列表框1: the dialogue's log
+    QTimer* progressTimer = nullptr;            // 时钟1: refreshes the times and the speed
 };
 
 // Shows the update window modally, without an owner; returns when it has been closed.

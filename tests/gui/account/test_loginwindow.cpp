@@ -85,8 +85,8 @@ LoginWindow* TestLoginWindow::open(const QByteArray& endpoint, const QByteArray&
 {
     m_window = new LoginWindow(m_mainWindow.get(), setupFor(endpoint));
     m_window->show();
-    m_window->编辑框1->setText(QString::fromLatin1(account));
-    m_window->编辑框2->setText(QString::fromLatin1(password));
+    m_window->accountEdit->setText(QString::fromLatin1(account));
+    m_window->passwordEdit->setText(QString::fromLatin1(password));
     return m_window;
 }
 
@@ -120,10 +120,10 @@ void TestLoginWindow::windowHasItsControls()
         QCOMPARE(label->text(), text);
     else
         QCOMPARE(qobject_cast<QLineEdit*>(control)->text(), text);
-    QCOMPARE(window.编辑框2->echoMode(), QLineEdit::Password);
-    for (LinkLabel* link : {window.透明标签2, window.透明标签4, window.透明标签1})
+    QCOMPARE(window.passwordEdit->echoMode(), QLineEdit::Password);
+    for (LinkLabel* link : {window.loginLink, window.exitLink, window.closeLink})
         QVERIFY(link->actsAsLink());
-    QVERIFY(!window.透明标签3->actsAsLink());
+    QVERIFY(!window.statusLabel->actsAsLink());
 }
 
 void TestLoginWindow::emptyFieldsAreRefusedBeforeAnythingIsSent_data()
@@ -142,17 +142,17 @@ void TestLoginWindow::emptyFieldsAreRefusedBeforeAnythingIsSent()
     QFETCH(QByteArray, password);
     QFETCH(QString, message);
     HttpTestServer server;
-    open(server.url(""), account, password)->透明标签2->press();
+    open(server.url(""), account, password)->loginLink->press();
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages[0].text, message);
     QCOMPARE(m_desktop->messages[0].icon, MessageIcon::None);
     QCOMPARE(server.requests().size(), 0);
-    QCOMPARE(m_window->透明标签3->text(), initialStatus());
+    QCOMPARE(m_window->statusLabel->text(), initialStatus());
 
     // A blank is content: it goes to the service.
-    m_window->编辑框1->setText(QStringLiteral(" "));
-    m_window->编辑框2->setText(QStringLiteral(" "));
-    m_window->透明标签2->press();
+    m_window->accountEdit->setText(QStringLiteral(" "));
+    m_window->passwordEdit->setText(QStringLiteral(" "));
+    m_window->loginLink->press();
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(server.requests().size(), 2);
 }
@@ -178,10 +178,10 @@ void TestLoginWindow::outcomesShowInStatusAndCaption()
     server.setReply("/sec2login/", ScriptedReply::ok("any page", {"Set-Cookie: " + result + "; path=/"}));
     LoginWindow* window = open(server.url(""));
 
-    window->透明标签2->press();
+    window->loginLink->press();
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(server.requests()[1].body.contains("&verifycode=AbC9&"));
-    QCOMPARE(window->透明标签3->text(), status);
+    QCOMPARE(window->statusLabel->text(), status);
     QCOMPARE(m_mainWindow->windowTitle(),
              signedIn ? uiText("Zentrap") + QString(10, u' ') + uiText("当前用户abc登录成功！") : QStringLiteral("Zentrap"));
     QCOMPARE(window->isVisible(), !signedIn);
@@ -193,7 +193,7 @@ void TestLoginWindow::loginAgainstTheServiceSignsIn()
 {
     MemberService service;
     QVERIFY(service.isRunning());
-    open(service.url(), "user#1", "s3cret")->透明标签2->press();
+    open(service.url(), "user#1", "s3cret")->loginLink->press();
     QCOMPARE(m_mainWindow->windowTitle(), uiText("Zentrap") + QString(10, u' ') + uiText("当前用户user#1登录成功！"));
     processDeferredDeletes();
     QVERIFY(m_window.isNull());
@@ -207,8 +207,8 @@ void TestLoginWindow::closingDuringTheCheckDropsTheLogin()
     server.setReply("/sec2login/", ScriptedReply::ok("", {"Set-Cookie: blogresult=0"}));
     LoginWindow* window = open(server.url(""));
     // Runs inside the login's wait, while the check is unanswered.
-    QTimer::singleShot(0, window->透明标签4, &LinkLabel::press);
-    window->透明标签2->press();
+    QTimer::singleShot(0, window->exitLink, &LinkLabel::press);
+    window->loginLink->press();
 
     QVERIFY(!window->isVisible());
     processDeferredDeletes();
@@ -233,11 +233,11 @@ void TestLoginWindow::closingDuringTheLoginDropsItsAnswer()
     connect(&watch, &QTimer::timeout, window, [&] {
         if (server.requests().size() == 2) {
             watch.stop();
-            window->透明标签1->press();
+            window->closeLink->press();
         }
     });
     watch.start(1);
-    window->透明标签2->press();
+    window->loginLink->press();
 
     QCOMPARE(server.requests().size(), 2);
     processDeferredDeletes();
@@ -253,18 +253,18 @@ void TestLoginWindow::closingEndsTheRunningExchange()
     m_window = new LoginWindow(m_mainWindow.get(),
                                {server.url(""), {.connectMs = 600000, .sendMs = 600000, .receiveMs = 600000, .totalMs = 600000}});
     m_window->show();
-    m_window->编辑框1->setText(QStringLiteral("abc"));
-    m_window->编辑框2->setText(QStringLiteral("pw"));
+    m_window->accountEdit->setText(QStringLiteral("abc"));
+    m_window->passwordEdit->setText(QStringLiteral("pw"));
     LoginWindow* window = m_window;
     QTimer watch;
     connect(&watch, &QTimer::timeout, window, [&] {
         if (!server.requests().isEmpty()) {
             watch.stop();
-            window->透明标签4->press();
+            window->exitLink->press();
         }
     });
     watch.start(1);
-    window->透明标签2->press();
+    window->loginLink->press();
 
     QVERIFY(!window->isLoggingIn());
     QCOMPARE(server.requests().size(), 1);
@@ -282,9 +282,9 @@ void TestLoginWindow::secondPressDuringALoginIsRefused()
     bool wasLoggingIn = false;
     QTimer::singleShot(0, window, [&] {
         wasLoggingIn = window->isLoggingIn();
-        window->透明标签2->press();
+        window->loginLink->press();
     });
-    window->透明标签2->press();
+    window->loginLink->press();
 
     QVERIFY(wasLoggingIn);
     QVERIFY(!window->isLoggingIn());
@@ -313,16 +313,16 @@ void TestLoginWindow::badAnswersLeaveTheWindowAsItWas()
     HttpTestServer server;
     server.setDefaultReply(answer);
     LoginWindow* window = open(server.url(""));
-    window->透明标签2->press();
+    window->loginLink->press();
 
-    QCOMPARE(window->透明标签3->text(), initialStatus());
+    QCOMPARE(window->statusLabel->text(), initialStatus());
     QCOMPARE(m_mainWindow->windowTitle(), QStringLiteral("Zentrap"));
     QVERIFY(window->isVisible());
     QVERIFY(!window->isLoggingIn());
     // Still usable: the next login runs.
     server.setDefaultReply(ScriptedReply::ok("", {"Set-Cookie: blogresult=2"}));
-    window->透明标签2->press();
-    QCOMPARE(window->透明标签3->text(), uiText("密码或用户名错！"));
+    window->loginLink->press();
+    QCOMPARE(window->statusLabel->text(), uiText("密码或用户名错！"));
 }
 
 void TestLoginWindow::closeAreasCloseTheWindow_data()

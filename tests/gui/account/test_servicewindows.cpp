@@ -112,15 +112,15 @@ void TestServiceWindows::vodWindowHasCaptionMenuAndBrowser()
     const QList<QAction*> bar = window.menuBar()->actions();
     QCOMPARE(bar.size(), 1);
     QCOMPARE(bar[0]->text(), uiText("点我播放"));
-    QCOMPARE(window.点我播放->actions().size(), 1);
-    QCOMPARE(window.点我播放->actions()[0]->text(), uiText("播放"));
-    QCOMPARE(window.findChild<BrowserControl*>(QStringLiteral("超文本浏览框1")), window.超文本浏览框1);
-    QCOMPARE(window.超文本浏览框1->geometry(), QRect(8, 0, 780, 580));
-    QCOMPARE(window.超文本浏览框1->initialAddress(), QUrl::fromEncoded(m_service->url("/home.html")));
+    QCOMPARE(window.playMenu->actions().size(), 1);
+    QCOMPARE(window.playMenu->actions()[0]->text(), uiText("播放"));
+    QCOMPARE(window.findChild<BrowserControl*>(QStringLiteral("超文本浏览框1")), window.browser);
+    QCOMPARE(window.browser->geometry(), QRect(8, 0, 780, 580));
+    QCOMPARE(window.browser->initialAddress(), QUrl::fromEncoded(m_service->url("/home.html")));
 
     window.show();
-    QVERIFY(waitForLoad(window.超文本浏览框1));
-    QCOMPARE(window.超文本浏览框1->url(), QUrl::fromEncoded(m_service->url("/home.html")));
+    QVERIFY(waitForLoad(window.browser));
+    QCOMPARE(window.browser->url(), QUrl::fromEncoded(m_service->url("/home.html")));
 }
 
 void TestServiceWindows::vodBrowserFollowsTheWindowSize()
@@ -128,9 +128,9 @@ void TestServiceWindows::vodBrowserFollowsTheWindowSize()
     VodWindow window(&m_automation, QString::fromLatin1(m_service->url()));
     window.show();
     window.resize(900, 700);
-    QCOMPARE(window.超文本浏览框1->geometry(), QRect(8, 0, 900, 700));
+    QCOMPARE(window.browser->geometry(), QRect(8, 0, 900, 700));
     window.resize(640, 480);
-    QCOMPARE(window.超文本浏览框1->geometry(), QRect(8, 0, 640, 480));
+    QCOMPARE(window.browser->geometry(), QRect(8, 0, 640, 480));
 }
 
 void TestServiceWindows::playPutsTheClipboardIntoThePageAndPlays_data()
@@ -147,7 +147,7 @@ void TestServiceWindows::playPutsTheClipboardIntoThePageAndPlays()
     m_desktop->clipboard = clipboard;
     VodWindow window(&m_automation, QString::fromLatin1(m_service->url()));
     window.show();
-    QVERIFY(waitForLoad(window.超文本浏览框1));
+    QVERIFY(waitForLoad(window.browser));
     const qsizetype before = m_service->requestsTo("/play").size();
 
     window.playAction->trigger();
@@ -194,14 +194,14 @@ void TestServiceWindows::offlineWindowShowsTheOfflineLoginPage()
     QPointer<OfflineWindow> guard(window);
     QVERIFY(window->windowTitle().isEmpty());
     QCOMPARE(window->size(), QSize(800, 600));
-    QCOMPARE(window->超文本浏览框1->initialAddress(), QUrl::fromEncoded(m_service->url("/task.html")));
+    QCOMPARE(window->browser->initialAddress(), QUrl::fromEncoded(m_service->url("/task.html")));
     window->show();
-    QVERIFY(waitForLoad(window->超文本浏览框1));
-    QCOMPARE(window->超文本浏览框1->url(), QUrl::fromEncoded(m_service->url("/lixian_login.html")));
-    QCOMPARE(window->超文本浏览框1->title(), QStringLiteral("offline login"));
-    QCOMPARE(window->超文本浏览框1->pos(), QPoint(0, 0));
+    QVERIFY(waitForLoad(window->browser));
+    QCOMPARE(window->browser->url(), QUrl::fromEncoded(m_service->url("/lixian_login.html")));
+    QCOMPARE(window->browser->title(), QStringLiteral("offline login"));
+    QCOMPARE(window->browser->pos(), QPoint(0, 0));
     window->resize(900, 700);
-    QCOMPARE(window->超文本浏览框1->geometry(), QRect(0, 0, 900, 700));
+    QCOMPARE(window->browser->geometry(), QRect(0, 0, 900, 700));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guard.isNull());
@@ -252,7 +252,7 @@ void TestServiceWindows::menusOpenOneWindowEach()
         // The play command reaches the page through the process-wide page automation.
         vod = qobject_cast<VodWindow*>(main.accountWindows().vodWindow());
         QVERIFY(vod);
-        QVERIFY(waitForLoad(vod->超文本浏览框1));
+        QVERIFY(waitForLoad(vod->browser));
         m_desktop->clipboard = QStringLiteral("magnet:?xt=urn:btih:0123");
         const qsizetype before = m_service->requestsTo("/play").size();
         vod->playAction->trigger();

@@ -58,7 +58,7 @@ private slots:
     void emptyInputShowsWarning()
     {
         QFETCH(QString, button);
-        const QList<QLineEdit*> outputs{window->原始地址编辑框, window->迅雷地址编辑框, window->flashget编辑框, window->旋风地址编辑框};
+        const QList<QLineEdit*> outputs{window->originalEdit, window->thunderEdit, window->flashGetEdit, window->qqdlEdit};
         for (QLineEdit* box : outputs)
             box->setText(QStringLiteral("kept"));
         QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(desktop->messages[0].icon, gui::MessageIcon::Warning);
         for (QLineEdit* box : outputs)
             QCOMPARE(box->text(), QStringLiteral("kept"));
-        QVERIFY(window->地址编辑框->text().isEmpty());
+        QVERIFY(window->addressEdit->text().isEmpty());
     }
 
     void convert_data()
@@ -111,12 +111,12 @@ private slots:
         QFETCH(QString, written);
         QFETCH(QString, original);
         QFETCH(QStringList, links);
-        window->地址编辑框->setText(input);
-        QTest::mouseClick(window->地址转换1, Qt::LeftButton);
+        window->addressEdit->setText(input);
+        QTest::mouseClick(window->convertButton, Qt::LeftButton);
         QVERIFY(desktop->messages.isEmpty());
-        QCOMPARE(window->地址编辑框->text(), written);
-        QCOMPARE(window->原始地址编辑框->text(), original);
-        QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
+        QCOMPARE(window->addressEdit->text(), written);
+        QCOMPARE(window->originalEdit->text(), original);
+        QCOMPARE((QStringList{window->thunderEdit->text(), window->flashGetEdit->text(), window->qqdlEdit->text()}), links);
     }
 
     void ownLinksComeBackAsTheirAddress_data()
@@ -131,30 +131,30 @@ private slots:
     void ownLinksComeBackAsTheirAddress()
     {
         QFETCH(QString, address);
-        window->地址编辑框->setText(address);
+        window->addressEdit->setText(address);
         window->convertAddress();
-        const QStringList links{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()};
+        const QStringList links{window->thunderEdit->text(), window->flashGetEdit->text(), window->qqdlEdit->text()};
         for (const QString& link : links) {
-            window->地址编辑框->setText(link);
+            window->addressEdit->setText(link);
             window->convertAddress();
-            QCOMPARE(window->原始地址编辑框->text(), address);
-            QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
+            QCOMPARE(window->originalEdit->text(), address);
+            QCOMPARE((QStringList{window->thunderEdit->text(), window->flashGetEdit->text(), window->qqdlEdit->text()}), links);
         }
     }
 
     void clearLeavesMagnetBoxAndLists()
     {
-        addRow(window->超级列表框2, 4);
-        addRow(window->超级列表框3, 1);
-        window->编辑框2->setText(QStringLiteral("magnet:?xt=urn:btih:0"));
-        window->地址编辑框->setText(kThunder);
+        addRow(window->resultsList, 4);
+        addRow(window->playList, 1);
+        window->magnetEdit->setText(QStringLiteral("magnet:?xt=urn:btih:0"));
+        window->addressEdit->setText(kThunder);
         window->convertAddress();
-        QTest::mouseClick(window->清空地址, Qt::LeftButton);
-        for (QLineEdit* box : {window->原始地址编辑框, window->迅雷地址编辑框, window->flashget编辑框, window->旋风地址编辑框, window->地址编辑框})
+        QTest::mouseClick(window->clearAddressesButton, Qt::LeftButton);
+        for (QLineEdit* box : {window->originalEdit, window->thunderEdit, window->flashGetEdit, window->qqdlEdit, window->addressEdit})
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
-        QCOMPARE(window->编辑框2->text(), QStringLiteral("magnet:?xt=urn:btih:0"));
-        QCOMPARE(window->超级列表框2->topLevelItemCount(), 1);
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 1);
+        QCOMPARE(window->magnetEdit->text(), QStringLiteral("magnet:?xt=urn:btih:0"));
+        QCOMPARE(window->resultsList->topLevelItemCount(), 1);
+        QCOMPARE(window->playList->topLevelItemCount(), 1);
         QVERIFY(desktop->messages.isEmpty());
     }
 
@@ -181,7 +181,7 @@ private slots:
         auto* edit = window->findChild<QLineEdit*>(box);
         edit->setText(text);
         desktop->clipboard = QStringLiteral("previous");
-        window->编辑框1->setFocus();
+        window->keywordEdit->setFocus();
         QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(desktop->clipboardWrites, 1);
         QCOMPARE(desktop->clipboard, text);
@@ -192,13 +192,13 @@ private slots:
 
     void copyPlayListItem()
     {
-        addRow(window->超级列表框3, 1, QStringLiteral("ed2k://|file|一.avi|1|A|/"));
-        addRow(window->超级列表框3, 1, QStringLiteral("ed2k://|file|二.avi|2|B|/"));
+        addRow(window->playList, 1, QStringLiteral("ed2k://|file|一.avi|1|A|/"));
+        addRow(window->playList, 1, QStringLiteral("ed2k://|file|二.avi|2|B|/"));
         window->copyPlayAddressAction->trigger();
         QCOMPARE(desktop->clipboardWrites, 1);
         QCOMPARE(desktop->clipboard, QString());
 
-        window->超级列表框3->topLevelItem(1)->setSelected(true);
+        window->playList->topLevelItem(1)->setSelected(true);
         window->copyPlayAddressAction->trigger();
         QCOMPARE(desktop->clipboardWrites, 2);
         QCOMPARE(desktop->clipboard, QStringLiteral("ed2k://|file|二.avi|2|B|/"));
@@ -226,18 +226,18 @@ private slots:
     void badInputNeverBreaksTheConverter()
     {
         QFETCH(QString, input);
-        window->地址编辑框->setText(input);
-        QCOMPARE(window->地址编辑框->text().size(), input.size()); // not cut
-        QTest::mouseClick(window->地址转换2, Qt::LeftButton);
-        const QString original = window->原始地址编辑框->text();
+        window->addressEdit->setText(input);
+        QCOMPARE(window->addressEdit->text().size(), input.size()); // not cut
+        QTest::mouseClick(window->convertBelowButton, Qt::LeftButton);
+        const QString original = window->originalEdit->text();
         if (input.startsWith(u"http://h/a"))
             QCOMPARE(original, input);
         // Whatever came out, the three links wrap it whole: each converts back to it.
-        const QStringList links{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()};
+        const QStringList links{window->thunderEdit->text(), window->flashGetEdit->text(), window->qqdlEdit->text()};
         for (const QString& link : links) {
-            window->地址编辑框->setText(link);
-            QTest::mouseClick(window->地址转换2, Qt::LeftButton);
-            QCOMPARE(window->原始地址编辑框->text(), original);
+            window->addressEdit->setText(link);
+            QTest::mouseClick(window->convertBelowButton, Qt::LeftButton);
+            QCOMPARE(window->originalEdit->text(), original);
         }
     }
 
@@ -263,21 +263,21 @@ private slots:
         QFETCH(QString, shown);
         const QStringList links{toWidget(encodeThunder(payload)), toWidget(encodeFlashGet(payload)), toWidget(encodeQqdl(payload))};
         for (const QString& link : links) {
-            window->地址编辑框->setText(link);
-            QTest::mouseClick(window->地址转换1, Qt::LeftButton);
-            QCOMPARE(window->原始地址编辑框->text(), shown);
-            QCOMPARE((QStringList{window->迅雷地址编辑框->text(), window->flashget编辑框->text(), window->旋风地址编辑框->text()}), links);
-            QTest::mouseClick(window->按钮9, Qt::LeftButton);
+            window->addressEdit->setText(link);
+            QTest::mouseClick(window->convertButton, Qt::LeftButton);
+            QCOMPARE(window->originalEdit->text(), shown);
+            QCOMPARE((QStringList{window->thunderEdit->text(), window->flashGetEdit->text(), window->qqdlEdit->text()}), links);
+            QTest::mouseClick(window->copyOriginalButton, Qt::LeftButton);
             QCOMPARE(desktop->clipboard, shown);
         }
     }
 
     void linkFromAPublicPage()
     {
-        window->地址编辑框->setText(
+        window->addressEdit->setText(
             QStringLiteral("thunder://QUFodHRwOi8vZGwxNTMuODBzLmltOjkyMC8xNzExL+S4m+aely/kuJvmnpcubXA0Wlo="));
         window->convertAddress();
-        QCOMPARE(window->原始地址编辑框->text(), QStringLiteral("http://dl153.80s.im:920/1711/丛林/丛林.mp4"));
+        QCOMPARE(window->originalEdit->text(), QStringLiteral("http://dl153.80s.im:920/1711/丛林/丛林.mp4"));
     }
 
     // What is typed is read as the program's own text, whatever the bytes might also be.
@@ -285,10 +285,10 @@ private slots:
     {
         // GBK "陆路" is also valid UTF-8 ("½·"); typed, it stays what was typed.
         const QString typed = QStringLiteral("http://h/陆路.rar");
-        window->地址编辑框->setText(typed);
+        window->addressEdit->setText(typed);
         window->convertAddress();
-        QCOMPARE(window->原始地址编辑框->text(), typed);
-        QCOMPARE(window->迅雷地址编辑框->text(), toWidget(encodeThunder(fromWidget(typed))));
+        QCOMPARE(window->originalEdit->text(), typed);
+        QCOMPARE(window->thunderEdit->text(), toWidget(encodeThunder(fromWidget(typed))));
     }
 
 private:

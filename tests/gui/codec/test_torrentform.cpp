@@ -47,7 +47,7 @@ private:
     std::unique_ptr<test::RecordingDesktop> m_desktop;
     std::unique_ptr<gui::MainWindow> m_window;
 
-    void drop(const QString& path) { emit m_window->拖放对象1->fileDropped(path); }
+    void drop(const QString& path) { emit m_window->dropTarget->fileDropped(path); }
     void clickOpen() { m_window->findChild<QPushButton*>(QStringLiteral("按钮4"))->click(); }
     QString box(const char* name) { return m_window->findChild<QLineEdit*>(QString::fromUtf8(name))->text(); }
     QStringList rows() { return playList(m_window->findChild<QTreeWidget*>(QStringLiteral("超级列表框3"))); }
@@ -83,8 +83,8 @@ private slots:
         m_desktop = std::make_unique<test::RecordingDesktop>();
         gui::createProcessObjects();
         m_window = std::make_unique<gui::MainWindow>();
-        m_window->拖放对象1->registerOn(m_window.get());
-        m_window->拖放对象1->setEnabled(true);
+        m_window->dropTarget->registerOn(m_window.get());
+        m_window->dropTarget->setEnabled(true);
     }
 
     void cleanup()

@@ -85,16 +85,16 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         site.serveResults("%61", 0, {{"/detail/1.html", "a", "1 MB"}});
-        window.编辑框1->setText(QStringLiteral("a"));
-        QTest::mouseClick(window.按钮1, Qt::LeftButton);
-        QCOMPARE(window.超级列表框2->topLevelItemCount(), 1);
+        window.keywordEdit->setText(QStringLiteral("a"));
+        QTest::mouseClick(window.searchButton, Qt::LeftButton);
+        QCOMPARE(window.resultsList->topLevelItemCount(), 1);
         site.server().setReply("/detail/1.html", test::ScriptedReply::heldBack(test::ResourceSite::htmlReply(
                                                      test::ResourceSite::detailPage({kLink}))));
-        (new QTreeWidgetItem(window.超级列表框3))->setText(0, kStale);
+        (new QTreeWidgetItem(window.playList))->setText(0, kStale);
 
-        Moments moments(window.超级列表框3);
+        Moments moments(window.playList);
         connect(&window, &MainWindow::closed, &moments, [&moments] { moments.note(QStringLiteral("close")); });
-        moments.m_viewport = window.超级列表框2->viewport();
+        moments.m_viewport = window.resultsList->viewport();
         moments.m_viewport->installEventFilter(&moments);
         qApp->installEventFilter(&moments);
         test::WindowProbe probe(m_display.name(), std::uint32_t(window.winId()));
@@ -119,12 +119,12 @@ private slots:
             answered = probe.answered() >= 5;
             site.server().releaseHeld();
         });
-        test::doubleClickRow(window.超级列表框2, 0);
+        test::doubleClickRow(window.resultsList, 0);
         desktopSide.join();
 
         QVERIFY2(answered, "the window did not answer the window manager during the request");
         QVERIFY2(moments.paintsWhileStale > 0, "the uncovered list was not drawn again during the request");
-        QCOMPARE(test::rowsOf(window.超级列表框3), QStringList{QString::fromLatin1(kLink)});
+        QCOMPARE(test::rowsOf(window.playList), QStringList{QString::fromLatin1(kLink)});
         // The input that waited arrives afterwards, in its order.
         QTRY_COMPARE(moments.seen.size(), 2);
         QCOMPARE(moments.seen, (QStringList{u"key@"_qs + QString::fromLatin1(kLink), u"close@"_qs + QString::fromLatin1(kLink)}));

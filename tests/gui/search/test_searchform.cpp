@@ -96,23 +96,23 @@ class TestSearchForm : public QObject {
 
     void searchFor(const QString& keyword)
     {
-        window->编辑框1->setText(keyword);
-        QTest::mouseClick(window->按钮1, Qt::LeftButton);
+        window->keywordEdit->setText(keyword);
+        QTest::mouseClick(window->searchButton, Qt::LeftButton);
     }
 
     void expectIdleButtons(bool previousEnabled)
     {
         QVERIFY(!search().isLoading());
-        QVERIFY(window->按钮1->isEnabled());
-        QCOMPARE(window->按钮2->isEnabled(), previousEnabled);
-        QVERIFY(window->按钮3->isEnabled());
+        QVERIFY(window->searchButton->isEnabled());
+        QCOMPARE(window->previousPageButton->isEnabled(), previousEnabled);
+        QVERIFY(window->nextPageButton->isEnabled());
         QVERIFY(window->copyThunderAddressAction->isEnabled());
         QVERIFY(window->playResultAction->isEnabled());
     }
 
     void expectResultColumns()
     {
-        QTreeWidget* list = window->超级列表框2;
+        QTreeWidget* list = window->resultsList;
         QCOMPARE(list->columnCount(), 4);
         const QStringList titles{u"地址"_qs, u"ID"_qs, u"文件名"_qs, u"大小"_qs};
         const int widths[] = {0, 30, 640, 70};
@@ -130,11 +130,11 @@ class TestSearchForm : public QObject {
     Outcome outcome() const
     {
         Outcome seen;
-        for (int i = 0; i < window->超级列表框3->topLevelItemCount(); ++i)
-            seen.playList << window->超级列表框3->topLevelItem(i)->text(0);
-        seen.addressBox = window->地址编辑框->text();
-        seen.originalBox = window->原始地址编辑框->text();
-        seen.thunderBox = window->迅雷地址编辑框->text();
+        for (int i = 0; i < window->playList->topLevelItemCount(); ++i)
+            seen.playList << window->playList->topLevelItem(i)->text(0);
+        seen.addressBox = window->addressEdit->text();
+        seen.originalBox = window->originalEdit->text();
+        seen.thunderBox = window->thunderEdit->text();
         seen.clipboard = desktop->clipboard;
         seen.clipboardWrites = desktop->clipboardWrites;
         for (const test::ShownMessage& message : desktop->messages)
@@ -185,7 +185,7 @@ private slots:
         site->server().setReply(ResourceSite::resultTarget(kZhong, 0), ResourceSite::htmlReply(page));
 
         searchFor(u"中"_qs);
-        QCOMPARE(rowsOf(window->超级列表框2), rows);
+        QCOMPARE(rowsOf(window->resultsList), rows);
         expectResultColumns();
         QCOMPARE(site->requestedTargets(), QList<QByteArray>{ResourceSite::resultTarget(kZhong, 0)});
         QVERIFY(desktop->messages.isEmpty());
@@ -197,9 +197,9 @@ private slots:
         site->serveResults(kZhong, 0, kThreeHits);
         site->serveResults(kZhong, 1, {{"/detail/4.html", "戊", "4 MB"}, {"/detail/5.html", "己", "5 MB"}});
         searchFor(u"中"_qs);
-        QCOMPARE(rowsOf(window->超级列表框2), kThreeRows);
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
-        QCOMPARE(rowsOf(window->超级列表框2), (QStringList{u"/detail/4.html|1|戊|4 MB"_qs, u"/detail/5.html|2|己|5 MB"_qs}));
+        QCOMPARE(rowsOf(window->resultsList), kThreeRows);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
+        QCOMPARE(rowsOf(window->resultsList), (QStringList{u"/detail/4.html|1|戊|4 MB"_qs, u"/detail/5.html|2|己|5 MB"_qs}));
         expectResultColumns();
         expectIdleButtons(true);
     }
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QByteArray, target);
         searchFor(keyword);
         for (int i = 0; i < nextPresses; ++i)
-            QTest::mouseClick(window->按钮3, Qt::LeftButton);
+            QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
         QCOMPARE(site->requestedTargets().size(), nextPresses + 1);
         QCOMPARE(site->requestedTargets().last(), target);
         QCOMPARE(site->server().lastRequest().requestLine, "GET " + target + " HTTP/1.1");
@@ -228,24 +228,24 @@ private slots:
 
     void pagingUpAndDown()
     {
-        window->编辑框1->setText(u"ab"_qs);
+        window->keywordEdit->setText(u"ab"_qs);
         const auto pageOf = [this] { return site->requestedTargets().last().split('=').last().toInt(); };
 
         // At start every button is enabled; "上一页" before any search loads the first page.
-        QVERIFY(window->按钮2->isEnabled());
+        QVERIFY(window->previousPageButton->isEnabled());
         search().previousPage();
         QCOMPARE(pageOf(), 0);
         expectIdleButtons(false);
 
-        QTest::mouseClick(window->按钮1, Qt::LeftButton);
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
+        QTest::mouseClick(window->searchButton, Qt::LeftButton);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
         QCOMPARE(pageOf(), 2);
         expectIdleButtons(true);
-        QTest::mouseClick(window->按钮2, Qt::LeftButton);
+        QTest::mouseClick(window->previousPageButton, Qt::LeftButton);
         QCOMPARE(pageOf(), 1);
         expectIdleButtons(true);
-        QTest::mouseClick(window->按钮2, Qt::LeftButton);
+        QTest::mouseClick(window->previousPageButton, Qt::LeftButton);
         QCOMPARE(pageOf(), 0);
         expectIdleButtons(false);
         // Disabled now; a press that still arrives asks for the first page again, never page -1.
@@ -254,9 +254,9 @@ private slots:
         QCOMPARE(search().currentPage(), 0);
 
         // A new search after paging forward starts again at page 0 with "上一页" disabled.
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
         QCOMPARE(pageOf(), 1);
-        QTest::mouseClick(window->按钮1, Qt::LeftButton);
+        QTest::mouseClick(window->searchButton, Qt::LeftButton);
         QCOMPARE(pageOf(), 0);
         expectIdleButtons(false);
         for (const QByteArray& target : site->requestedTargets())
@@ -275,7 +275,7 @@ private slots:
         QFETCH(QString, failure);
         site->serveResults(kZhong, 0, kThreeHits);
         searchFor(u"中"_qs);
-        QCOMPARE(window->超级列表框2->topLevelItemCount(), 3);
+        QCOMPARE(window->resultsList->topLevelItemCount(), 3);
 
         if (failure == u"silent") {
             site->server().setDefaultReply(test::ScriptedReply::silence());
@@ -285,8 +285,8 @@ private slots:
         } else {
             site->server().setDefaultReply(test::ScriptedReply::ok("<h1>Internal Server Error</h1>", {}, "500 Internal Server Error"));
         }
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
-        QCOMPARE(window->超级列表框2->topLevelItemCount(), 0);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
+        QCOMPARE(window->resultsList->topLevelItemCount(), 0);
         expectResultColumns();
         QVERIFY(desktop->messages.isEmpty());
         expectIdleButtons(true);
@@ -300,13 +300,13 @@ private slots:
         site->server().setReply(ResourceSite::resultTarget(kZhong, 1),
                                 test::ScriptedReply::heldBack(ResourceSite::htmlReply(ResourceSite::resultPage({{"/detail/9.html", "庚", "9 MB"}}))));
         searchFor(u"中"_qs);
-        selectRow(window->超级列表框2, 0);
+        selectRow(window->resultsList, 0);
 
         bool ranInsideTheLoad = false;
         QTimer::singleShot(0, this, [&] {
             ranInsideTheLoad = true;
             QVERIFY(search().isLoading());
-            for (QPushButton* button : {window->按钮1, window->按钮2, window->按钮3}) {
+            for (QPushButton* button : {window->searchButton, window->previousPageButton, window->nextPageButton}) {
                 QVERIFY(!button->isEnabled());
                 QTest::mouseClick(button, Qt::LeftButton);
             }
@@ -321,20 +321,20 @@ private slots:
             search().openResult();
             search().playResult();
             search().playListItem();
-            doubleClickRow(window->超级列表框2, 1);
+            doubleClickRow(window->resultsList, 1);
             QCOMPARE(search().currentPage(), 1);
-            QCOMPARE(rowsOf(window->超级列表框2), kThreeRows);
+            QCOMPARE(rowsOf(window->resultsList), kThreeRows);
             site->server().releaseHeld();
         });
-        QTest::mouseClick(window->按钮3, Qt::LeftButton);
+        QTest::mouseClick(window->nextPageButton, Qt::LeftButton);
 
         QVERIFY(ranInsideTheLoad);
         QCOMPARE(site->requestedTargets(), (QList<QByteArray>{ResourceSite::resultTarget(kZhong, 0), ResourceSite::resultTarget(kZhong, 1)}));
-        QCOMPARE(rowsOf(window->超级列表框2), QStringList{u"/detail/9.html|1|庚|9 MB"_qs});
+        QCOMPARE(rowsOf(window->resultsList), QStringList{u"/detail/9.html|1|庚|9 MB"_qs});
         QCOMPARE(search().currentPage(), 1);
         QCOMPARE(desktop->clipboardWrites, 0);
         QCOMPARE(vodShown, 0);
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
+        QCOMPARE(window->playList->topLevelItemCount(), 0);
         expectIdleButtons(true);
     }
 
@@ -343,24 +343,24 @@ private slots:
     {
         site->serveResults(kZhong, 0, kThreeHits);
         int rowsWhenPressed = -1;
-        connect(window->超级列表框2->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        connect(window->resultsList->model(), &QAbstractItemModel::rowsInserted, this, [&] {
             if (rowsWhenPressed >= 0)
                 return;
-            rowsWhenPressed = window->超级列表框2->topLevelItemCount();
+            rowsWhenPressed = window->resultsList->topLevelItemCount();
             QTimer::singleShot(0, this, [&] {
                 QVERIFY(search().isLoading());
-                QVERIFY(!window->按钮1->isEnabled());
+                QVERIFY(!window->searchButton->isEnabled());
                 search().startSearch();
                 search().nextPage();
-                doubleClickRow(window->超级列表框2, 0);
+                doubleClickRow(window->resultsList, 0);
             });
         });
         searchFor(u"中"_qs);
         QCOMPARE(rowsWhenPressed, 1);
-        QCOMPARE(rowsOf(window->超级列表框2), kThreeRows);
+        QCOMPARE(rowsOf(window->resultsList), kThreeRows);
         QCOMPARE(site->requestedTargets(), QList<QByteArray>{ResourceSite::resultTarget(kZhong, 0)});
         QCOMPARE(search().currentPage(), 0);
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
+        QCOMPARE(window->playList->topLevelItemCount(), 0);
         expectIdleButtons(false);
     }
 
@@ -375,7 +375,7 @@ private slots:
             hits.append({"/d/" + QByteArray::number(i), "name " + QByteArray::number(i), "1 MB"});
         site->serveResults(kZhong, 0, hits);
         QStringList order;
-        QAbstractItemModel* model = window->超级列表框2->model();
+        QAbstractItemModel* model = window->resultsList->model();
         const QObject scope; // the connections below end with this test
         // The list is emptied again once the page is in, before its hits are looked for.
         connect(model, &QAbstractItemModel::modelReset, &scope, [&] {
@@ -390,7 +390,7 @@ private slots:
         });
         searchFor(u"中"_qs);
         QCOMPARE(order, (QStringList{u"page in"_qs, u"window answered"_qs, u"first row"_qs}));
-        QTreeWidget* list = window->超级列表框2;
+        QTreeWidget* list = window->resultsList;
         QCOMPARE(list->topLevelItemCount(), kHits);
         for (const int row : {0, 1, kHits / 2, kHits - 1})
             QCOMPARE(rowsOf(list).at(row), QStringLiteral("/d/%1|%2|name %1|1 MB").arg(row).arg(row + 1));
@@ -413,18 +413,18 @@ private slots:
         searchFor(u"中"_qs);
         int insertions = 0;
         const QObject scope;
-        connect(window->超级列表框3->model(), &QAbstractItemModel::rowsInserted, &scope, [&insertions] { ++insertions; });
-        doubleClickRow(window->超级列表框2, 0);
+        connect(window->playList->model(), &QAbstractItemModel::rowsInserted, &scope, [&insertions] { ++insertions; });
+        doubleClickRow(window->resultsList, 0);
 
-        const QStringList rows = rowsOf(window->超级列表框3);
+        const QStringList rows = rowsOf(window->playList);
         QCOMPARE(rows.size(), kLinks);
         QCOMPARE(rows.first(), text(links.first()));
         QCOMPARE(rows.at(kLinks / 2), text(links.at(kLinks / 2)));
         QCOMPARE(rows.last(), text(links.last()));
         QCOMPARE(insertions, 1);
-        QCOMPARE(window->地址编辑框->text(), text(links.last()));
-        QCOMPARE(window->原始地址编辑框->text(), text(links.last()));
-        QCOMPARE(window->迅雷地址编辑框->text(), toWidget(codec::encodeThunder(links.last())));
+        QCOMPARE(window->addressEdit->text(), text(links.last()));
+        QCOMPARE(window->originalEdit->text(), text(links.last()));
+        QCOMPARE(window->thunderEdit->text(), toWidget(codec::encodeThunder(links.last())));
         QCOMPARE(desktop->clipboard, text(links.last()));
         QCOMPARE(desktop->clipboardWrites, 1);
     }
@@ -436,7 +436,7 @@ private slots:
         QTest::addColumn<QByteArray>("more");
         QTest::addColumn<QString>("boxBefore");
         QTest::addColumn<QStringList>("playList");
-        QTest::addColumn<QString>("converted"); // what 地址编辑框 and the original-address box end with
+        QTest::addColumn<QString>("converted"); // what addressEdit and the original-address box end with
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("two links: the second is converted") << QList<QByteArray>{kLink1, kLink2} << QByteArray() << QString()
                                                             << QStringList{text(kLink1), text(kLink2)} << text(kLink2) << QStringList();
@@ -470,16 +470,16 @@ private slots:
             desktop->clipboardWrites = 0;
             desktop->messages.clear();
             site->server().clearRequests();
-            window->地址编辑框->setText(boxBefore);
-            window->原始地址编辑框->clear();
-            window->迅雷地址编辑框->clear();
-            auto* stale = new QTreeWidgetItem(window->超级列表框3);
+            window->addressEdit->setText(boxBefore);
+            window->originalEdit->clear();
+            window->thunderEdit->clear();
+            auto* stale = new QTreeWidgetItem(window->playList);
             stale->setText(0, u"stale"_qs);
             if (byMenu) {
-                selectRow(window->超级列表框2, 1);
+                selectRow(window->resultsList, 1);
                 window->copyThunderAddressAction->trigger();
             } else {
-                doubleClickRow(window->超级列表框2, 1);
+                doubleClickRow(window->resultsList, 1);
             }
             outcomes << outcome();
         }
@@ -508,14 +508,14 @@ private slots:
         site->serveDetail("/elsewhere/3", {kLink3});
         searchFor(u"中"_qs);
         // The hidden column keeps the address exactly as captured.
-        QCOMPARE(window->超级列表框2->topLevelItem(1)->text(0), u"detail/2.html"_qs);
+        QCOMPARE(window->resultsList->topLevelItem(1)->text(0), u"detail/2.html"_qs);
         const QList<QByteArray> links{kLink1, kLink2, kLink3};
         const QList<QByteArray> targets{"/detail/1.html", "/detail/2.html", "/elsewhere/3"};
         for (int row = 0; row < 3; ++row) {
             site->server().clearRequests();
-            doubleClickRow(window->超级列表框2, row);
+            doubleClickRow(window->resultsList, row);
             QCOMPARE(site->requestedTargets(), QList<QByteArray>{targets[row]});
-            QCOMPARE(window->地址编辑框->text(), text(links[row]));
+            QCOMPARE(window->addressEdit->text(), text(links[row]));
         }
     }
 
@@ -529,25 +529,25 @@ private slots:
         site->server().setReply("/detail/1.html", trickle);
         searchFor(u"中"_qs);
         search().setEndpoints({site->site(), 30, {.connectMs = 600000, .stallMs = 600000, .totalMs = 300}});
-        window->地址编辑框->setText(u"http://h/kept.rar"_qs);
-        auto* stale = new QTreeWidgetItem(window->超级列表框3);
+        window->addressEdit->setText(u"http://h/kept.rar"_qs);
+        auto* stale = new QTreeWidgetItem(window->playList);
         stale->setText(0, u"stale"_qs);
-        doubleClickRow(window->超级列表框2, 0);
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
-        QCOMPARE(window->原始地址编辑框->text(), u"http://h/kept.rar"_qs);
+        doubleClickRow(window->resultsList, 0);
+        QCOMPARE(window->playList->topLevelItemCount(), 0);
+        QCOMPARE(window->originalEdit->text(), u"http://h/kept.rar"_qs);
         QCOMPARE(desktop->clipboardWrites, 0);
         QVERIFY(desktop->messages.isEmpty());
     }
 
     void openResultWithoutSelection()
     {
-        auto* stale = new QTreeWidgetItem(window->超级列表框3);
+        auto* stale = new QTreeWidgetItem(window->playList);
         stale->setText(0, u"stale"_qs);
-        window->地址编辑框->setText(u"http://h/kept.rar"_qs);
+        window->addressEdit->setText(u"http://h/kept.rar"_qs);
         search().openResult();
         QVERIFY(site->requestedTargets().isEmpty());
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
-        QCOMPARE(window->原始地址编辑框->text(), u"http://h/kept.rar"_qs);
+        QCOMPARE(window->playList->topLevelItemCount(), 0);
+        QCOMPARE(window->originalEdit->text(), u"http://h/kept.rar"_qs);
         QVERIFY(desktop->messages.isEmpty());
     }
 
@@ -556,13 +556,13 @@ private slots:
         site->serveResults(kZhong, 0, kThreeHits);
         site->serveDetail("/detail/3.html", {kLink1, kLink2, kLink3});
         searchFor(u"中"_qs);
-        window->地址编辑框->setText(u"untouched"_qs);
+        window->addressEdit->setText(u"untouched"_qs);
         QStringList clipboardWhenShown;
         window->vodWindowStandIn = [&] {
             ++vodShown;
             clipboardWhenShown << desktop->clipboard;
         };
-        selectRow(window->超级列表框2, 2);
+        selectRow(window->resultsList, 2);
         window->playResultAction->trigger();
         const QStringList links{text(kLink1), text(kLink2), text(kLink3)};
         QCOMPARE(outcome().playList, links);
@@ -570,28 +570,28 @@ private slots:
         // for each link in turn.
         QCOMPARE(clipboardWhenShown, QStringList{text(kLink3)});
         QCOMPARE(desktop->clipboard, text(kLink3));
-        QCOMPARE(window->地址编辑框->text(), u"untouched"_qs);
-        QVERIFY(window->原始地址编辑框->text().isEmpty());
+        QCOMPARE(window->addressEdit->text(), u"untouched"_qs);
+        QVERIFY(window->originalEdit->text().isEmpty());
 
         // No link: nothing to play.
         site->serveDetail("/detail/3.html", {});
         window->playResultAction->trigger();
         QCOMPARE(vodShown, 1);
-        QCOMPARE(window->超级列表框3->topLevelItemCount(), 0);
+        QCOMPARE(window->playList->topLevelItemCount(), 0);
     }
 
     void playListRowGoesToTheVodWindow()
     {
         for (const QString& link : {u"ed2k://1"_qs, u"ed2k://2"_qs}) {
-            auto* row = new QTreeWidgetItem(window->超级列表框3);
+            auto* row = new QTreeWidgetItem(window->playList);
             row->setText(0, link);
         }
-        doubleClickRow(window->超级列表框3, 1);
+        doubleClickRow(window->playList, 1);
         QCOMPARE(desktop->clipboard, u"ed2k://2"_qs);
         QCOMPARE(vodShown, 1);
 
         // No row selected: the empty text, and the window all the same.
-        selectRow(window->超级列表框3, -1);
+        selectRow(window->playList, -1);
         search().playListItem();
         QCOMPARE(desktop->clipboard, QString());
         QCOMPARE(desktop->clipboardWrites, 2);

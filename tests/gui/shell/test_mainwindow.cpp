@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(found.size(), 1);
         QWidget* control = found.first();
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-        QWidget* expectedParent = parent == QStringLiteral("window") ? window->centralWidget() : window->分组框1;
+        QWidget* expectedParent = parent == QStringLiteral("window") ? window->centralWidget() : window->conversionGroup;
         QCOMPARE(control->parentWidget(), expectedParent);
         QCOMPARE(control->geometry(), geometry);
         QCOMPARE(captionOf(control), caption);
@@ -184,17 +184,17 @@ private slots:
         QVERIFY(drop);
         QCOMPARE(dialog->parent(), window.get());
         QCOMPARE(drop->parent(), window.get());
-        QCOMPARE(dialog, window->通用对话框1);
-        QCOMPARE(drop, window->拖放对象1);
+        QCOMPARE(dialog, window->fileDialog);
+        QCOMPARE(drop, window->dropTarget);
     }
 
     void fonts()
     {
-        QFont keyword = window->透明标签1->font();
+        QFont keyword = window->keywordLabel->font();
         QVERIFY(keyword.bold());
         QCOMPARE(keyword.pixelSize(), 16);
-        QCOMPARE(window->编辑框2->font().pixelSize(), 14);
-        for (QTreeWidget* list : {window->超级列表框2, window->超级列表框3}) {
+        QCOMPARE(window->magnetEdit->font().pixelSize(), 14);
+        for (QTreeWidget* list : {window->resultsList, window->playList}) {
             const QFont font = list->font();
             QCOMPARE(font.families().value(0), QStringLiteral("宋体"));
             QCOMPARE(font.pixelSize(), 12);
@@ -239,11 +239,11 @@ private slots:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        addRows(window->超级列表框2, {{QStringLiteral("ed2k://|file|a.avi|1|A|/"), QStringLiteral("1"), QStringLiteral("a.avi"), QStringLiteral("1 MB")}});
-        QTreeWidgetItem* row = window->超级列表框2->topLevelItem(0);
+        addRows(window->resultsList, {{QStringLiteral("ed2k://|file|a.avi|1|A|/"), QStringLiteral("1"), QStringLiteral("a.avi"), QStringLiteral("1 MB")}});
+        QTreeWidgetItem* row = window->resultsList->topLevelItem(0);
         QCOMPARE(row->text(0), QStringLiteral("ed2k://|file|a.avi|1|A|/"));
-        QCOMPARE(window->超级列表框2->columnWidth(0), 0);
-        QVERIFY(!window->超级列表框2->header()->isSectionHidden(0));
+        QCOMPARE(window->resultsList->columnWidth(0), 0);
+        QVERIFY(!window->resultsList->header()->isSectionHidden(0));
     }
 
     void menuBarShowsExactlyThreeMenus()
@@ -383,25 +383,25 @@ private slots:
         gui::AboutWindow about;
         QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
         QCOMPARE(about.size(), QSize(380, 176));
-        QCOMPARE(about.标签1->geometry(), QRect(8, 0, 360, 224));
-        QCOMPARE(about.透明标签1->geometry(), QRect(120, 80, 216, 16));
-        QVERIFY(about.透明标签1->text().isEmpty());
-        const QString notice = about.标签1->text();
+        QCOMPARE(about.noticeLabel->geometry(), QRect(8, 0, 360, 224));
+        QCOMPARE(about.siteLink->geometry(), QRect(120, 80, 216, 16));
+        QVERIFY(about.siteLink->text().isEmpty());
+        const QString notice = about.noticeLabel->text();
         for (const char* line : {settings::aboutSiteLine, settings::aboutGroupsLine, settings::aboutContactLine})
             QVERIFY(notice.contains(QString::fromUtf8(line)));
 
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QTest::mouseClick(about.透明标签1, Qt::RightButton);
+        QTest::mouseClick(about.siteLink, Qt::RightButton);
         QVERIFY(desktop->openedUrls.isEmpty());
-        QTest::mouseClick(about.透明标签1, Qt::LeftButton);
+        QTest::mouseClick(about.siteLink, Qt::LeftButton);
         QCOMPARE(desktop->openedUrls, QStringList{page(settings::netDiskHomePage)});
     }
 
     void linkLabelIsALinkForAssistiveTechnology()
     {
         gui::AboutWindow about;
-        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.透明标签1);
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(about.siteLink);
         QVERIFY(link);
         QCOMPARE(link->role(), QAccessible::Link);
         QVERIFY(!link->text(QAccessible::Name).isEmpty());
@@ -411,7 +411,7 @@ private slots:
         QCOMPARE(desktop->openedUrls, QStringList{page(settings::netDiskHomePage)});
 
         // The main window's keyword label opens nothing, so it is plain text.
-        QAccessibleInterface* keyword = QAccessible::queryAccessibleInterface(window->透明标签1);
+        QAccessibleInterface* keyword = QAccessible::queryAccessibleInterface(window->keywordLabel);
         QCOMPARE(keyword->role(), QAccessible::StaticText);
         QCOMPARE(keyword->text(QAccessible::Name), QStringLiteral("关键字"));
     }
@@ -431,17 +431,17 @@ private slots:
             ++named;
         }
         QCOMPARE(named, 34);
-        QCOMPARE(QAccessible::queryAccessibleInterface(window->地址编辑框)->text(QAccessible::Name), QStringLiteral("需要转换的地址"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(window->编辑框1)->text(QAccessible::Name), QStringLiteral("关键字"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->addressEdit)->text(QAccessible::Name), QStringLiteral("需要转换的地址"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->keywordEdit)->text(QAccessible::Name), QStringLiteral("关键字"));
     }
 
     void listViewsExposeRowsAndColumns()
     {
-        addRows(window->超级列表框2, {{QStringLiteral("ed2k://a"), QStringLiteral("1"), QStringLiteral("甲.avi"), QStringLiteral("1 MB")},
+        addRows(window->resultsList, {{QStringLiteral("ed2k://a"), QStringLiteral("1"), QStringLiteral("甲.avi"), QStringLiteral("1 MB")},
                                       {QStringLiteral("ed2k://b"), QStringLiteral("2"), QStringLiteral("乙.avi"), QStringLiteral("2 MB")}});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->超级列表框2);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->resultsList);
         QVERIFY(list);
         QAccessibleTableInterface* table = list->tableInterface();
         QVERIFY(table);
@@ -454,7 +454,7 @@ private slots:
 
     void dropTargetReportsEveryLocalFileInOrderOnceEnabled()
     {
-        QSignalSpy dropped(window->拖放对象1, &gui::DropTarget::fileDropped);
+        QSignalSpy dropped(window->dropTarget, &gui::DropTarget::fileDropped);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto drop = [](QWidget* on) {
@@ -467,30 +467,30 @@ private slots:
             QCoreApplication::sendEvent(on, &drop);
             return drop.isAccepted();
         };
-        window->拖放对象1->registerOn(window.get());
+        window->dropTarget->registerOn(window.get());
         drop(window.get());
         QCOMPARE(dropped.size(), 0); // registered, not yet switched on
 
-        window->拖放对象1->setEnabled(true);
+        window->dropTarget->setEnabled(true);
         QVERIFY(window->acceptDrops());
         QVERIFY(drop(window.get()));
-        QVERIFY(drop(window->地址编辑框)); // also over a control that takes text drops
+        QVERIFY(drop(window->addressEdit)); // also over a control that takes text drops
         QCOMPARE(dropped.size(), 4);
         const QStringList expected{QStringLiteral("/tmp/一.torrent"), QStringLiteral("/tmp/two.torrent")};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(dropped[i].value(0).toString(), expected[i % 2]);
-        // The file's address is never inserted as text; 地址编辑框 holds only what the torrent
+        // The file's address is never inserted as text; addressEdit holds only what the torrent
         // handler published from the magnet box.
-        QCOMPARE(window->地址编辑框->text(), window->编辑框2->text());
-        QVERIFY(!window->地址编辑框->text().contains(QStringLiteral("/tmp/")));
+        QCOMPARE(window->addressEdit->text(), window->magnetEdit->text());
+        QVERIFY(!window->addressEdit->text().contains(QStringLiteral("/tmp/")));
     }
 
     void commonDialogAsksTheDesktop()
     {
         desktop->nextFileNames = {QStringLiteral("/tmp/a.torrent")};
-        QCOMPARE(window->通用对话框1->openFile(QStringLiteral("种子文件(*.torrent)|*.torrent")), QStringLiteral("/tmp/a.torrent"));
-        QCOMPARE(window->通用对话框1->fileName(), QStringLiteral("/tmp/a.torrent"));
-        QCOMPARE(window->通用对话框1->openFile(), QString());
+        QCOMPARE(window->fileDialog->openFile(QStringLiteral("种子文件(*.torrent)|*.torrent")), QStringLiteral("/tmp/a.torrent"));
+        QCOMPARE(window->fileDialog->fileName(), QStringLiteral("/tmp/a.torrent"));
+        QCOMPARE(window->fileDialog->openFile(), QString());
         QCOMPARE(desktop->fileDialogFilters, (QStringList(2, QStringLiteral("种子文件(*.torrent)|*.torrent"))));
     }
 

@@ -58,19 +58,19 @@ private slots:
         UpdateWindow window(idleOptions());
         QCOMPARE(window.windowTitle(), QStringLiteral("Zentrap更新主程序"));
         QCOMPARE(window.size(), QSize(374, 253));
-        QCOMPARE(window.时钟1->isActive(), false);
-        QCOMPARE(window.时钟1->objectName(), QStringLiteral("时钟1"));
-        QCOMPARE(window.session().客户通信端->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(window.session().下载接口1->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(window.session().下载接口2->isListening(), false);
-        QCOMPARE(window.进度条1->minimum(), 0);
-        QCOMPARE(window.进度条1->maximum(), 100);
-        QCOMPARE(window.进度条1->value(), 0);
-        QCOMPARE(window.列表框1->count(), 0);
-        QCOMPARE(window.编辑框3->echoMode(), QLineEdit::Password);
-        QCOMPARE(window.编辑框3->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, window.编辑框3),
+        QCOMPARE(window.progressTimer->isActive(), false);
+        QCOMPARE(window.progressTimer->objectName(), QStringLiteral("时钟1"));
+        QCOMPARE(window.session().controlSocket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(window.session().passiveDataSocket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(window.session().activeDataServer->isListening(), false);
+        QCOMPARE(window.progressBar->minimum(), 0);
+        QCOMPARE(window.progressBar->maximum(), 100);
+        QCOMPARE(window.progressBar->value(), 0);
+        QCOMPARE(window.logList->count(), 0);
+        QCOMPARE(window.passwordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.passwordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, window.passwordEdit),
                  int(u'*'));
-        QCOMPARE(window.选择框1->isChecked(), false);
+        QCOMPARE(window.credentialsCheckBox->isChecked(), false);
     }
 
     void controls_data()
@@ -155,33 +155,33 @@ private slots:
         window.logLine(gbk("第一"), true);
         for (int i = 2; i <= 100; ++i)
             window.logLine(QByteArray::number(i), false);
-        QCOMPARE(window.列表框1->count(), 100);
-        QCOMPARE(window.列表框1->item(0)->text(), QStringLiteral("服务器：  第一"));
-        QCOMPARE(window.列表框1->item(99)->text(), QStringLiteral("客户端：  100"));
+        QCOMPARE(window.logList->count(), 100);
+        QCOMPARE(window.logList->item(0)->text(), QStringLiteral("服务器：  第一"));
+        QCOMPARE(window.logList->item(99)->text(), QStringLiteral("客户端：  100"));
         window.logLine("101", false);
-        QCOMPARE(window.列表框1->count(), 100);
-        QCOMPARE(window.列表框1->item(0)->text(), QStringLiteral("客户端：  2"));
-        QCOMPARE(window.列表框1->item(99)->text(), QStringLiteral("客户端：  101"));
-        QCOMPARE(window.列表框1->currentRow(), 99);
+        QCOMPARE(window.logList->count(), 100);
+        QCOMPARE(window.logList->item(0)->text(), QStringLiteral("客户端：  2"));
+        QCOMPARE(window.logList->item(99)->text(), QStringLiteral("客户端：  101"));
+        QCOMPARE(window.logList->currentRow(), 99);
     }
 
     void checkBoxEnablesTheCredentials()
     {
         UpdateWindow window(idleOptions());
-        window.选择框1->click();
-        QVERIFY(window.编辑框2->isEnabled());
-        QVERIFY(window.编辑框3->isEnabled());
-        QCOMPARE(window.编辑框2->palette().color(QPalette::Base), QColor(Qt::white));
-        window.选择框1->click();
-        QVERIFY(!window.编辑框2->isEnabled());
-        QVERIFY(!window.编辑框3->isEnabled());
+        window.credentialsCheckBox->click();
+        QVERIFY(window.userNameEdit->isEnabled());
+        QVERIFY(window.passwordEdit->isEnabled());
+        QCOMPARE(window.userNameEdit->palette().color(QPalette::Base), QColor(Qt::white));
+        window.credentialsCheckBox->click();
+        QVERIFY(!window.userNameEdit->isEnabled());
+        QVERIFY(!window.passwordEdit->isEnabled());
     }
 
     void manualDownloadButtonOpensThePage()
     {
         test::RecordingDesktop desktop;
         UpdateWindow window(idleOptions());
-        window.按钮5->click();
+        window.manualDownloadButton->click();
         QCOMPARE(desktop.openedUrls, QStringList{QString::fromUtf8(settings::manualDownloadPage)});
     }
 
@@ -189,12 +189,12 @@ private slots:
     {
         UpdateWindow window(idleOptions());
         window.show();
-        window.编辑框1->show();
-        QVERIFY(!window.编辑框1->hasSelectedText());
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window.编辑框1->mapToGlobal(QPointF(5, 5)),
+        window.addressEdit->show();
+        QVERIFY(!window.addressEdit->hasSelectedText());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window.addressEdit->mapToGlobal(QPointF(5, 5)),
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(window.编辑框1, &press);
-        QCOMPARE(window.编辑框1->selectedText(), window.编辑框1->text());
+        QApplication::sendEvent(window.addressEdit, &press);
+        QCOMPARE(window.addressEdit->selectedText(), window.addressEdit->text());
     }
 
     void malformedAddressIsRefused_data()
@@ -211,15 +211,15 @@ private slots:
         QFETCH(QString, address);
         test::RecordingDesktop desktop;
         UpdateWindow window(idleOptions());
-        window.编辑框1->setText(address);
-        window.按钮1->click();
+        window.addressEdit->setText(address);
+        window.downloadButton->click();
         QCOMPARE(desktop.messages.size(), 1);
         QCOMPARE(desktop.messages[0].text, QStringLiteral("输入的网址不正确！"));
         QCOMPARE(desktop.messages[0].title, QStringLiteral("错误"));
         QCOMPARE(desktop.messages[0].icon, gui::MessageIcon::Error);
-        QCOMPARE(window.列表框1->count(), 0);
-        QCOMPARE(window.session().客户通信端->state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(window.按钮1->isEnabled());
+        QCOMPARE(window.logList->count(), 0);
+        QCOMPARE(window.session().controlSocket->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(window.downloadButton->isEnabled());
     }
 
     void refusedConnection()
@@ -231,14 +231,14 @@ private slots:
         test::RecordingDesktop desktop;
         UpdateWindow window(test::windowOptions("ftp://127.0.0.1:" + port + "/Zentrap.rar", QDir::tempPath()));
         window.show();
-        QVERIFY(QTest::qWaitFor([&] { return window.列表框1->count() == 2 && !window.isBusy(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return window.logList->count() == 2 && !window.isBusy(); }, 5000));
         QCOMPARE(test::logOf(window),
                  QStringList({test::client("正在连接 127.0.0.1:") + QString::fromLatin1(port),
                               test::client("Socket 连接失败")}));
         QCOMPARE(window.windowTitle(), QStringLiteral("连接状态：失败"));
-        QVERIFY(window.按钮1->isEnabled());
-        QVERIFY(!window.按钮3->isEnabled());
-        QVERIFY(!window.时钟1->isActive());
+        QVERIFY(window.downloadButton->isEnabled());
+        QVERIFY(!window.pauseButton->isEnabled());
+        QVERIFY(!window.progressTimer->isActive());
         QVERIFY(desktop.messages.isEmpty());
     }
 };

@@ -79,21 +79,21 @@ private slots:
         QVERIFY(captions.contains(QStringLiteral("下载中...100%")));
         QCOMPARE(captions.last(), QStringLiteral("下载完毕"));
         const QString size = QString::number(kArchiveSize) + QStringLiteral("byte");
-        QCOMPARE(window->标签1->text(), size);
-        QCOMPARE(window->标签2->text(), size);
-        QCOMPARE(window->进度条1->value(), 100);
-        QVERIFY(window->按钮1->isEnabled());
-        QVERIFY(!window->按钮2->isEnabled());
-        QVERIFY(!window->按钮3->isEnabled());
-        QVERIFY(!window->时钟1->isActive());
-        QVERIFY(window->编辑框2->text().isEmpty());
-        QVERIFY(window->编辑框3->text().isEmpty());
+        QCOMPARE(window->fileSizeLabel->text(), size);
+        QCOMPARE(window->receivedLabel->text(), size);
+        QCOMPARE(window->progressBar->value(), 100);
+        QVERIFY(window->downloadButton->isEnabled());
+        QVERIFY(!window->continueButton->isEnabled());
+        QVERIFY(!window->pauseButton->isEnabled());
+        QVERIFY(!window->progressTimer->isActive());
+        QVERIFY(window->userNameEdit->text().isEmpty());
+        QVERIFY(window->passwordEdit->text().isEmpty());
         const QStringList log = test::logOf(*window);
         QCOMPARE(log.first(), client("正在连接 127.0.0.1:") + QString::number(m_server->port()));
         QVERIFY(log.contains(server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes")));
         QVERIFY(log.contains(server("开始下载文件")));
         QCOMPARE(log.last(), client("与站点断开连接"));
-        QCOMPARE(window->列表框1->currentRow(), log.size() - 1);
+        QCOMPARE(window->logList->currentRow(), log.size() - 1);
         QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
         QVERIFY(desktop.messages.isEmpty());
     }
@@ -112,8 +112,8 @@ private slots:
                                 20000));
         QVERIFY(window->isVisible());
         QVERIFY(window->result() != QDialog::Accepted);
-        QVERIFY(window->按钮1->isEnabled());
-        QVERIFY(!window->按钮3->isEnabled());
+        QVERIFY(window->downloadButton->isEnabled());
+        QVERIFY(!window->pauseButton->isEnabled());
         QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
     }
 
@@ -139,18 +139,18 @@ private slots:
         options.startOnOpen = false;
         UpdateWindow window(options);
         if (checkBox) {
-            window.选择框1->click();
-            window.编辑框2->setText(QStringLiteral("typed"));
-            window.编辑框3->setText(QStringLiteral("secret"));
+            window.credentialsCheckBox->click();
+            window.userNameEdit->setText(QStringLiteral("typed"));
+            window.passwordEdit->setText(QStringLiteral("secret"));
         }
         test::Watchdog watchdog(window.session());
         window.show();
-        window.按钮1->click();
+        window.downloadButton->click();
         QVERIFY(QTest::qWaitFor([&] { return window.result() == QDialog::Accepted && !window.isBusy(); }, 20000));
         QFETCH(QByteArray, user);
         QVERIFY(m_server->commands.contains("USER " + user));
-        QTEST(window.编辑框2->text(), "boxUser");
-        QTEST(window.选择框1->isChecked(), "checked");
+        QTEST(window.userNameEdit->text(), "boxUser");
+        QTEST(window.credentialsCheckBox->isChecked(), "checked");
     }
 
     void buttonsAndTimerDuringATransfer()
@@ -163,32 +163,32 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitFor([&] { return test::logHas(*window, server("开始下载文件")) && !window->isBusy(); },
                                 20000));
-        QVERIFY(!window->按钮1->isEnabled());
-        QVERIFY(!window->按钮2->isEnabled());
-        QVERIFY(window->按钮3->isEnabled());
-        QVERIFY(window->按钮4->isEnabled());
-        QVERIFY(window->时钟1->isActive());
+        QVERIFY(!window->downloadButton->isEnabled());
+        QVERIFY(!window->continueButton->isEnabled());
+        QVERIFY(window->pauseButton->isEnabled());
+        QVERIFY(window->stopButton->isEnabled());
+        QVERIFY(window->progressTimer->isActive());
         // The timer display: the speed of the last tick, the time since the connect.
-        QVERIFY(QTest::qWaitFor([&] { return window->标签9->text() == QStringLiteral("0k/s"); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return window->speedLabel->text() == QStringLiteral("0k/s"); }, 20000));
         static const QRegularExpression duration(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
-        QVERIFY(duration.match(window->标签6->text()).hasMatch());
+        QVERIFY(duration.match(window->elapsedLabel->text()).hasMatch());
 
-        window->按钮3->click();
+        window->pauseButton->click();
         QCOMPARE(window->windowTitle(), QStringLiteral("暂停"));
-        QVERIFY(window->按钮2->isEnabled());
-        QVERIFY(!window->按钮3->isEnabled());
-        QVERIFY(window->时钟1->isActive());
+        QVERIFY(window->continueButton->isEnabled());
+        QVERIFY(!window->pauseButton->isEnabled());
+        QVERIFY(window->progressTimer->isActive());
         QCOMPARE(test::logOf(*window).last(), client("文件下载暂停在0bytes"));
 
-        const int lines = window->列表框1->count();
-        window->按钮4->click();
-        QVERIFY(window->按钮1->isEnabled());
-        QVERIFY(!window->按钮2->isEnabled());
-        QVERIFY(!window->按钮3->isEnabled());
-        QCOMPARE(window->进度条1->value(), 0);
-        QVERIFY(!window->时钟1->isActive());
+        const int lines = window->logList->count();
+        window->stopButton->click();
+        QVERIFY(window->downloadButton->isEnabled());
+        QVERIFY(!window->continueButton->isEnabled());
+        QVERIFY(!window->pauseButton->isEnabled());
+        QCOMPARE(window->progressBar->value(), 0);
+        QVERIFY(!window->progressTimer->isActive());
         QCOMPARE(window->windowTitle(), QStringLiteral("暂停"));
-        QCOMPARE(window->列表框1->count(), lines);
+        QCOMPARE(window->logList->count(), lines);
     }
 
     // With the build's key, an archive whose signature fails is refused in so many words: the
@@ -231,10 +231,10 @@ private slots:
                  client("下载的更新包未通过签名验证（") + reason + QStringLiteral("），已删除，原有文件未改动"));
         QVERIFY(window.isVisible());
         QVERIFY(window.result() != QDialog::Accepted);
-        QVERIFY(window.按钮1->isEnabled());
-        QVERIFY(!window.按钮2->isEnabled());
-        QVERIFY(!window.按钮3->isEnabled());
-        QVERIFY(!window.时钟1->isActive());
+        QVERIFY(window.downloadButton->isEnabled());
+        QVERIFY(!window.continueButton->isEnabled());
+        QVERIFY(!window.pauseButton->isEnabled());
+        QVERIFY(!window.progressTimer->isActive());
         QCOMPARE(test::fileContent(localPath()), QByteArray("previous release"));
         QVERIFY(!QFile::exists(localPath() + QStringLiteral(".part")));
         QVERIFY(desktop.messages.isEmpty());
@@ -270,8 +270,8 @@ private slots:
         QVERIFY(!window->isBusy());
         QVERIFY(!test::logHas(*window, client("服务器超时，断开重连")));
         QVERIFY(!window->state().running);
-        QCOMPARE(window->session().客户通信端->state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(!window->时钟1->isActive());
+        QCOMPARE(window->session().controlSocket->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!window->progressTimer->isActive());
     }
 };
 

@@ -28,8 +28,8 @@ inline gui::UpdateWindowOptions windowOptions(const QByteArray& address, const Q
 inline QStringList logOf(const gui::UpdateWindow& window)
 {
     QStringList lines;
-    for (int i = 0; i < window.列表框1->count(); ++i)
-        lines << window.列表框1->item(i)->text();
+    for (int i = 0; i < window.logList->count(); ++i)
+        lines << window.logList->item(i)->text();
     return lines;
 }
 
