@@ -288,8 +288,8 @@ void silentWait()
         }
     });
     // The first time-out ends the measurement.
-    QObject::connect(&session, &FtpSession::lineLogged, &session, [&](const QByteArray& text) {
-        if (text == gbk("服务器超时，断开重连"))
+    QObject::connect(&session, &FtpSession::stepTaken, &session, [&](FtpSession::Step step) {
+        if (step == FtpSession::Step::TimedOut)
             session.stopDownload();
     });
     session.startDownload("ftp://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/Zentrap.rar", {});

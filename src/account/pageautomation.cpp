@@ -143,13 +143,8 @@ std::optional<bool> PageAutomation::askPage(const QString& script)
         answer->arrived.notify();
     });
 
-    const Deadline deadline = Deadline::in(m_answerLimitMs);
-    for (;;) {
-        const quint64 generation = answer->arrived.generation();
-        if (answer->value || deadline.hasPassed())
-            break;
-        answer->arrived.sleep(generation, deadline, WhileWaiting::DispatchEvents);
-    }
+    waitUntil(answer->arrived, [&answer] { return answer->value.has_value(); }, Deadline::in(m_answerLimitMs),
+              WhileWaiting::DispatchEvents);
     if (!answer->value)
         qCDebug(lcAccount) << "the page did not answer within" << m_answerLimitMs << "ms";
     return answer->value;

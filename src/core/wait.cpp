@@ -256,10 +256,25 @@ bool waitFor(Job& job, Deadline deadline, WhileWaiting mode, std::stop_token sto
     }
 }
 
-void dispatchPendingEvents()
+bool eventLoopsEnding()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return t_loopsEnding;
+}
+
+void passPendingEvents(WhileWaiting mode)
+{
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (!application || mode == WhileWaiting::BlockEvents)
+        return;
+    if (mode == WhileWaiting::PaintOnly) {
+        // Only the application's thread has windows to paint.
+        if (QThread::currentThread() != application->thread())
+            return;
+        const HeldBack held(nullptr);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace zentrap

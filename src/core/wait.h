@@ -103,7 +103,32 @@ private:
 // the main loop, which then ends.
 bool waitFor(Job& job, Deadline deadline, WhileWaiting mode, std::stop_token stop = {});
 
-// Dispatches the calling thread's pending events once, then returns.
-void dispatchPendingEvents();
+// True when the last sleep of the calling thread that dispatched events was ended because the
+// thread's event loops are ending (the application quits), not by a notification or deadline.
+bool eventLoopsEnding();
+
+// Sleeps on `wake` until `holds()` is true or the deadline passes; true when it held. `holds`
+// is asked first, then after every notification, and may act on what it sees (take a reply,
+// for instance): it is called once per look. The deadline is looked at only when `holds` says
+// no, so what arrived before it passed still counts. When the application quits during a wait
+// that dispatches events, `holds` is asked one last time and the wait ends, as at its deadline.
+template <typename Predicate>
+bool waitUntil(WakeSignal& wake, Predicate&& holds, Deadline deadline, WhileWaiting mode)
+{
+    for (;;) {
+        const quint64 seen = wake.generation();
+        if (holds())
+            return true;
+        if (deadline.hasPassed())
+            return false;
+        wake.sleep(seen, deadline, mode);
+        if (eventLoopsEnding())
+            return holds();
+    }
+}
+
+// Lets through, once, the calling thread's pending events that a wait in `mode` would let
+// through, and returns without sleeping.
+void passPendingEvents(WhileWaiting mode);
 
 } // namespace zentrap

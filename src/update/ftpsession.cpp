@@ -109,7 +109,7 @@ void FtpSession::startDownload(const Text& addressText, const FtpCredentialInput
     m_state.url = addressText.trimmed();
     const std::optional<FtpAddress> address = parseFtpAddress(m_state.url);
     if (!address) {
-        emit errorMessage(uiText("输入的网址不正确！"), uiText("错误"));
+        emit failed(Failure::BadAddress, {});
         return;
     }
     m_state.host = address->host;
@@ -123,7 +123,7 @@ void FtpSession::startDownload(const Text& addressText, const FtpCredentialInput
         m_state.userName = inputs.userName;
         m_state.password = inputs.password;
     } else {
-        emit credentialsCleared();
+        emit anonymousLoginChosen();
         m_state.userName = "anonymous";
         m_state.password = "guestly";
     }
@@ -144,23 +144,19 @@ void FtpSession::startDownload(const Text& addressText, const FtpCredentialInput
     }
     m_startedOnce = true;
 
-    emit logCleared();
-    logLine(gbk("正在连接 ") + m_state.host + ':' + Text::number(m_state.port), false);
+    emit downloadBegun();
+    report(Step::Connecting, m_state.host + ':' + Text::number(m_state.port));
     if (!connectControl()) {
-        setCaption("连接状态：失败");
-        logLine(gbk("Socket 连接失败"), false);
+        enterPhase(Phase::ConnectFailed);
+        report(Step::ConnectFailed);
         emit finished(Outcome::Failed);
         return;
     }
     m_state.running = true;
-    FtpControls controls = m_controls;
-    controls.download = false;
-    controls.pause = true;
-    controls.timerRunning = true;
-    setControls(controls);
+    enterPhase(Phase::Started);
     m_state.startTick = monotonicMs();
-    setCaption("连接状态：成功");
-    logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
+    enterPhase(Phase::Connected);
+    report(Step::Connected);
     retryLoop();
 }
 
@@ -170,18 +166,15 @@ void FtpSession::continueDownload()
         return;
     BusyScope busy(m_busy);
     if (!connectControl()) {
-        logLine(gbk("Socket 连接失败"), false);
-        setCaption("连接状态：失败");
+        report(Step::ConnectFailed);
+        enterPhase(Phase::ConnectFailed);
         emit finished(Outcome::Failed);
         return;
     }
-    FtpControls controls = m_controls;
-    controls.resume = false;
-    controls.pause = true;
-    setControls(controls);
+    enterPhase(Phase::Resumed);
     m_state.running = true;
-    logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
-    setCaption("连接状态：成功");
+    report(Step::Connected);
+    enterPhase(Phase::Connected);
     m_state.localSize = sideFileSize(m_state.partPath);
     retryLoop();
 }
@@ -191,24 +184,18 @@ void FtpSession::retryLoop()
     for (;;) {
         if (runFtpDialogue() || !m_state.running)
             return;
-        logLine(gbk("等待5秒后重试"), false);
+        report(Step::RetryPending);
         // Pause or Stop during the pause ends the attempt instead of reconnecting after it.
-        const Deadline resumeAt = Deadline::in(m_options.limits.retryPauseMs);
-        for (;;) {
-            const quint64 seen = m_wake.generation();
-            if (!m_state.running)
-                return;
-            if (resumeAt.hasPassed())
-                break;
-            m_wake.sleep(seen, resumeAt, WhileWaiting::DispatchEvents);
-        }
+        const auto stopped = [this] { return !m_state.running; };
+        if (waitUntil(m_wake, stopped, Deadline::in(m_options.limits.retryPauseMs), WhileWaiting::DispatchEvents))
+            return;
         if (!connectControl()) {
-            logLine(gbk("Socket 连接失败"), false);
+            report(Step::ConnectFailed);
             emit finished(Outcome::Failed);
             return;
         }
-        logLine(gbk("Socket 已经连接，等待欢迎信息"), false);
-        dispatchPendingEvents();
+        report(Step::Connected);
+        passPendingEvents(WhileWaiting::DispatchEvents);
     }
 }
 
@@ -239,19 +226,15 @@ bool FtpSession::connectSocket(QTcpSocket* socket, const QString& host, quint16 
 {
     abortQuietly(socket);
     socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-    const Deadline deadline = Deadline::in(m_options.limits.connectTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            return true;
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            return false;
-        if (deadline.hasPassed()) {
-            abortQuietly(socket);
-            return false;
-        }
-        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
+    const auto settled = [socket] {
+        return socket->state() == QAbstractSocket::ConnectedState
+            || socket->state() == QAbstractSocket::UnconnectedState;
+    };
+    if (!waitUntil(m_wake, settled, Deadline::in(m_options.limits.connectTimeoutMs), WhileWaiting::DispatchEvents)) {
+        abortQuietly(socket);
+        return false;
     }
+    return socket->state() == QAbstractSocket::ConnectedState;
 }
 
 // --- the dialogue ----------------------------------------------------------------------------
@@ -263,7 +246,7 @@ bool FtpSession::runFtpDialogue()
     if (!waitForReply("220"))
         return false;
     send("USER " + m_state.userName + "\r\n");
-    logLine(gbk("用户名 ") + m_state.userName, false);
+    report(Step::UserSent, m_state.userName);
     if (!loginLoop())
         return false;
 
@@ -273,29 +256,29 @@ bool FtpSession::runFtpDialogue()
     if (!waitForReply("200"))
         return false;
     send("REST 100\r\n");
-    logLine("REST 100", false);
+    report(Step::ResumeProbeSent);
 
     if (!waitForReply("350"))
         return false;
     send("REST 0\r\n");
     if (m_state.replyText.toLower().contains("restart")) {
-        logLine(gbk("该站点支持断点续传"), true);
+        report(Step::ResumeSupported);
     } else {
-        logLine(gbk("该站点不支持断点续传"), true);
+        report(Step::ResumeUnsupported);
         if (m_state.resumeRequested) {
             disconnectControl();
-            logLine(gbk("断开连接"), false);
+            report(Step::Disconnected);
             m_state.running = false;
             emit finished(Outcome::Failed);
             return false;
         }
     }
-    logLine("REST 0", false);
+    report(Step::ResumeProbeWithdrawn);
     if (!waitForReply("350"))
         return false;
 
     send("TYPE I\r\n");
-    logLine(gbk("传输类型设为二进制数据"), false);
+    report(Step::BinaryTypeRequested);
     if (!waitForReply("200"))
         return false;
 
@@ -307,7 +290,7 @@ bool FtpSession::runFtpDialogue()
     const std::optional<qint64> size = sizeFromReply(m_state.replyText);
     m_state.remoteSizeKnown = size.has_value();
     m_state.remoteSize = size.value_or(0);
-    logLine(gbk("文件长度为") + Text::number(m_state.remoteSize) + "bytes", true);
+    report(Step::FileSizeKnown, Text::number(m_state.remoteSize));
     emit sizeKnown(m_state.remoteSize);
     if (!dataConnectionLoop())
         return false;
@@ -319,7 +302,7 @@ bool FtpSession::runFtpDialogue()
     waitForReply("150", "125");
     // A short or refused transfer can be over before its 150 is read: the log ends with its end.
     if (m_state.running)
-        logLine(gbk("开始下载文件"), true);
+        report(Step::TransferStarted);
     return true;
 }
 
@@ -328,20 +311,20 @@ bool FtpSession::loginLoop()
     return awaitReplies([this]() -> std::optional<bool> {
         if (m_state.replyCode == "230") {
             m_state.replyCode.clear();
-            logLine(gbk("登陆成功"), false);
+            report(Step::LoggedIn);
             return true;
         }
         if (m_state.replyCode == "331") {
             send("PASS " + m_state.password + "\r\n");
-            logLine(gbk("密码 ") + Text(m_state.password.size(), '*'), false);
+            report(Step::PasswordSent, Text(m_state.password.size(), '*'));
             m_state.replyCode.clear();
             return std::nullopt;
         }
         if (m_state.replyCode == "530") {
-            logLine(gbk("服务器拒绝登入"), false);
-            logLine(m_state.replyText, true);
+            report(Step::LoginRefused);
+            report(Step::ServerReply, m_state.replyText);
             disconnectControl();
-            logLine(gbk("断开连接"), false);
+            report(Step::Disconnected);
             return false;
         }
         return std::nullopt;
@@ -367,12 +350,12 @@ bool FtpSession::dataConnectionLoop()
                 return std::nullopt;
             // The reply's address is not trusted: the data goes to the server we logged in to.
             const Text address = dottedIPv4(m_controlPeer);
-            logLine(gbk("连接文件传输接口 ") + address + ':' + Text::number(reply.port), false);
+            report(Step::DataConnecting, address + ':' + Text::number(reply.port));
             if (connectSocket(passiveDataSocket, QString::fromLatin1(address), reply.port))
                 return true;
             qCWarning(lcFtp).noquote() << "no data connection to" << address << "port" << reply.port << ":"
                                        << passiveDataSocket->errorString();
-            logLine(gbk("与文件传输接口连接失败！"), false);
+            report(Step::DataConnectFailed);
             return false;
         }
         return std::nullopt;
@@ -392,7 +375,7 @@ bool FtpSession::requestRetrieval()
     }
     if (m_state.resumeRequested) {
         if (m_state.remoteSize <= m_state.localSize) {
-            emit errorMessage(uiText("文件长度不对或已经下载完成！"), uiText("错误"));
+            emit failed(Failure::NothingToResume, {});
             disconnectControl();
             m_state.running = false;
             emit finished(Outcome::Failed);
@@ -400,21 +383,21 @@ bool FtpSession::requestRetrieval()
         }
         send("REST " + Text::number(m_state.localSize) + "\r\n");
         m_state.received = m_state.localSize;
-        logLine(gbk("请求续传"), false);
+        report(Step::ResumeRequested);
         // A failed wait has already dropped the connection: nothing is left to retrieve on.
         if (!waitForReply("350"))
             return false;
         if (!openArchive(true))
             return false;
         send("RETR " + m_state.remotePath + "\r\n");
-        logLine(gbk("请求下载") + m_state.remotePath, false);
+        report(Step::RetrievalRequested, m_state.remotePath);
         return true;
     }
     if (!openArchive(false))
         return false;
     send("RETR " + m_state.remotePath + "\r\n");
     m_state.received = 0;
-    logLine(gbk("请求下载") + m_state.remotePath, false);
+    report(Step::RetrievalRequested, m_state.remotePath);
     return true;
 }
 
@@ -449,12 +432,8 @@ void FtpSession::failToWrite(const QString& path)
     disconnectControl();
     dropDataConnections();
     m_state.running = false;
-    FtpControls controls = m_controls;
-    controls.download = true;
-    controls.pause = false;
-    controls.timerRunning = false;
-    setControls(controls);
-    emit errorMessage(uiText("无法写入文件：") + path, uiText("错误"));
+    enterPhase(Phase::WriteFailed);
+    emit failed(Failure::CannotWrite, path);
     emit finished(Outcome::Failed);
 }
 
@@ -467,8 +446,8 @@ bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted
                 return true;
             }
             if (m_state.replyCode.toInt() >= 400) {
-                logLine(gbk("有错误发生！"), true);
-                logLine(m_state.replyText, true);
+                report(Step::ServerError);
+                report(Step::ServerReply, m_state.replyText);
             }
             if (m_state.replyCode == "421" || m_state.replyCode == "426") {
                 disconnectControl();
@@ -481,23 +460,22 @@ bool FtpSession::waitForReply(const Text& expectedCode, const Text& alsoAccepted
 
 bool FtpSession::awaitReplies(const std::function<std::optional<bool>()>& onReply, ReplyTaking taking)
 {
-    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
+    std::optional<bool> decided;
+    const auto settled = [&] {
         // Replies count in the order they came, each once: a 150 followed at once by a 226
         // is still the 150 the retrieval waits for.
         while ((taking == ReplyTaking::EvenWhenStopped || m_state.running) && takeReply()) {
-            if (const std::optional<bool> decided = onReply())
-                return *decided;
+            if ((decided = onReply()))
+                return true;
         }
         if (!m_state.running || m_controlBroken)
-            return false;
-        if (deadline.hasPassed()) {
-            timeOut();
-            return false;
-        }
-        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
-    }
+            decided = false;
+        return decided.has_value();
+    };
+    if (waitUntil(m_wake, settled, Deadline::in(m_options.limits.replyTimeoutMs), WhileWaiting::DispatchEvents))
+        return *decided;
+    timeOut();
+    return false;
 }
 
 bool FtpSession::takeReply()
@@ -507,6 +485,7 @@ bool FtpSession::takeReply()
     const FtpReply reply = m_replies.takeReply();
     m_state.replyText = textOf(reply.text);
     m_state.replyCode = reply.code;
+    emit replyReceived(reply.code, m_state.replyText);
     return true;
 }
 
@@ -514,7 +493,7 @@ void FtpSession::timeOut()
 {
     qCWarning(lcFtp).noquote() << "no awaited reply from" << m_state.host << "within"
                                << m_options.limits.replyTimeoutMs << "ms";
-    logLine(gbk("服务器超时，断开重连"), false);
+    report(Step::TimedOut);
     disconnectControl();
 }
 
@@ -522,6 +501,7 @@ void FtpSession::send(const Text& command)
 {
     qCDebug(lcFtp).noquote() << "->" << loggable(command);
     controlSocket->write(command);
+    emit commandSent(loggable(command));
 }
 
 void FtpSession::disconnectControl()
@@ -542,7 +522,7 @@ void FtpSession::onControlData()
         // wait that expected something from it ends now.
         qCWarning(lcFtp).noquote() << "reply from" << m_state.host << "passed" << FtpReplyReader::kDefaultLimit
                                    << "bytes without ending; connection dropped";
-        logLine(gbk("服务器应答过长，断开重连"), false);
+        report(Step::ReplyTooLong);
         abortQuietly(controlSocket);
         m_replies.clear();
         m_controlBroken = true;
@@ -560,7 +540,7 @@ void FtpSession::onControlData()
 void FtpSession::onControlClosed()
 {
     if (m_lastArrivedCode == "226")
-        logLine(gbk("文件下载完毕"), true);
+        report(Step::TransferConfirmed);
     qCDebug(lcFtp).noquote() << "control connection closed by" << m_state.host;
     // The replies that came before the close still count: a 421 is often the last word.
     abortQuietly(controlSocket);
@@ -584,7 +564,7 @@ void FtpSession::onActiveClientConnected()
     while (QTcpSocket* client = activeDataServer->nextPendingConnection()) {
         // Only the server we logged in to may deliver the archive.
         if (!sameIPv4(client->peerAddress(), m_controlPeer)) {
-            logLine(gbk("拒绝来自 ") + dottedIPv4(client->peerAddress()) + gbk(" 的数据连接"), false);
+            report(Step::DataConnectionRejected, dottedIPv4(client->peerAddress()));
             abortQuietly(client);
             client->deleteLater();
             continue;
@@ -641,7 +621,7 @@ void FtpSession::writeBlock(const Bytes& block)
     if (m_options.trust.checksArchives())
         m_digest.append(block);
     emit progress(m_state.received, percentage(m_state.received, m_state.remoteSize));
-    dispatchPendingEvents();
+    passPendingEvents(WhileWaiting::DispatchEvents);
 }
 
 void FtpSession::endOfTransfer(bool passive)
@@ -668,7 +648,7 @@ void FtpSession::endOfTransfer(bool passive)
         return;
     if (!confirmed) {
         qCWarning(lcFtp).noquote() << "the server did not confirm the transfer of" << m_state.received << "bytes";
-        logLine(gbk("服务器未确认文件传输完毕"), false);
+        report(Step::TransferUnconfirmed);
         endIncomplete();
         return;
     }
@@ -691,41 +671,34 @@ void FtpSession::endOfTransfer(bool passive)
         failToWrite(m_state.localPath);
         return;
     }
-    FtpControls controls = m_controls;
-    controls.download = true;
-    controls.pause = false;
-    controls.timerRunning = false;
-    setControls(controls);
-    setCaption("下载完毕");
-    logLine(gbk("与站点断开连接"), false);
+    enterPhase(Phase::Completed);
+    report(Step::Completed);
     emit finished(passive ? Outcome::CompletePassive : Outcome::CompleteActive);
 }
 
 bool FtpSession::awaitTransferConfirmation()
 {
-    const Deadline deadline = Deadline::in(m_options.limits.replyTimeoutMs);
-    for (;;) {
-        const quint64 seen = m_wake.generation();
+    bool confirmed = false;
+    const auto settled = [&] {
         while (m_state.running && takeReply()) {
             const int code = m_state.replyCode.toInt();
             if (code == 226 || code == 250) {
                 m_state.replyCode.clear();
+                confirmed = true;
                 return true;
             }
             if (code >= 400) {
-                logLine(gbk("有错误发生！"), true);
-                logLine(m_state.replyText, true);
-                return false;
+                report(Step::ServerError);
+                report(Step::ServerReply, m_state.replyText);
+                return true;
             }
             // A 150 not yet taken (the data came before it) says nothing about the end.
         }
-        if (!m_state.running)
-            return false;
         // Once the control connection is gone, no word can come.
-        if (m_controlBroken || controlSocket->state() == QAbstractSocket::UnconnectedState || deadline.hasPassed())
-            return false;
-        m_wake.sleep(seen, deadline, WhileWaiting::DispatchEvents);
-    }
+        return !m_state.running || m_controlBroken || controlSocket->state() == QAbstractSocket::UnconnectedState;
+    };
+    waitUntil(m_wake, settled, Deadline::in(m_options.limits.replyTimeoutMs), WhileWaiting::DispatchEvents);
+    return confirmed;
 }
 
 void FtpSession::endIncomplete()
@@ -735,12 +708,8 @@ void FtpSession::endIncomplete()
     m_archive.close();
     disconnectControl();
     m_state.resumeRequested = true;
-    FtpControls controls = m_controls;
-    controls.resume = true;
-    controls.pause = false;
-    setControls(controls);
-    setCaption("下载未完成");
-    logLine(gbk("文件下载不完整，已下载") + Text::number(m_state.received) + "bytes", false);
+    enterPhase(Phase::Incomplete);
+    report(Step::Incomplete, Text::number(m_state.received));
     emit finished(Outcome::Incomplete);
 }
 
@@ -756,14 +725,8 @@ void FtpSession::endOversized()
     m_state.resumeRequested = false;
     m_archive.close();
     removeSideFile(m_state.partPath);
-    FtpControls controls = m_controls;
-    controls.download = true;
-    controls.resume = false;
-    controls.pause = false;
-    controls.timerRunning = false;
-    setControls(controls);
-    setCaption("下载失败");
-    logLine(gbk("收到的数据超过文件长度") + Text::number(m_state.remoteSize) + gbk("bytes，下载失败"), false);
+    enterPhase(Phase::Failed);
+    report(Step::Oversized, Text::number(m_state.remoteSize));
     m_wake.notify();
     emit finished(Outcome::Failed);
 }
@@ -776,12 +739,7 @@ void FtpSession::refuseArchive(ArchiveVerdict verdict)
     m_state.resumeRequested = false;
     m_archive.close();
     removeSideFile(m_state.partPath);
-    FtpControls controls = m_controls;
-    controls.download = true;
-    controls.resume = false;
-    controls.pause = false;
-    controls.timerRunning = false;
-    setControls(controls);
+    enterPhase(Phase::Refused);
     emit archiveRefused(verdict);
     emit finished(Outcome::Refused);
 }
@@ -804,12 +762,8 @@ void FtpSession::pauseDownload()
     dropDataConnections();
     m_state.running = false;
     m_state.resumeRequested = true;
-    setCaption("暂停");
-    logLine(gbk("文件下载暂停在") + Text::number(m_state.received) + "bytes", false);
-    FtpControls controls = m_controls;
-    controls.resume = true;
-    controls.pause = false;
-    setControls(controls);
+    enterPhase(Phase::Paused);
+    report(Step::Paused, Text::number(m_state.received));
     m_archive.close();
     m_wake.notify();
 }
@@ -817,15 +771,9 @@ void FtpSession::pauseDownload()
 void FtpSession::stopDownload()
 {
     m_state.running = false;
-    FtpControls controls = m_controls;
-    controls.download = true;
-    controls.resume = false;
-    controls.pause = false;
-    controls.timerRunning = false;
-    setControls(controls);
+    enterPhase(Phase::Stopped);
     disconnectControl();
     dropDataConnections();
-    emit progressCleared();
     m_archive.close();
     m_state.resumeRequested = false;
     m_wake.notify();
@@ -843,11 +791,8 @@ void FtpSession::tearDown()
 void FtpSession::endAttempt()
 {
     tearDown();
-    if (m_controls.timerRunning) {
-        FtpControls controls = m_controls;
-        controls.timerRunning = false;
-        setControls(controls);
-    }
+    if (m_timed)
+        enterPhase(Phase::Ended);
 }
 
 FtpTick FtpSession::timerTick()
@@ -872,22 +817,29 @@ FtpTick FtpSession::timerTick()
 
 // --- reporting -------------------------------------------------------------------------------
 
-void FtpSession::logLine(const Text& text, bool fromServer)
+void FtpSession::report(Step step, const Text& detail)
 {
-    emit lineLogged(text, fromServer);
+    emit stepTaken(step, detail);
 }
 
-void FtpSession::setCaption(const char* utf8)
+void FtpSession::enterPhase(Phase phase)
 {
-    emit captionChanged(uiText(utf8));
-}
-
-void FtpSession::setControls(FtpControls controls)
-{
-    if (controls == m_controls)
-        return;
-    m_controls = controls;
-    emit controlsChanged(m_controls);
+    switch (phase) {
+    case Phase::Started:
+        m_timed = true;
+        break;
+    case Phase::Completed:
+    case Phase::Failed:
+    case Phase::WriteFailed:
+    case Phase::Refused:
+    case Phase::Stopped:
+    case Phase::Ended:
+        m_timed = false;
+        break;
+    default:
+        break;
+    }
+    emit phaseChanged(phase);
 }
 
 } // namespace zentrap::update

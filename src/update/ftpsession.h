@@ -4,9 +4,10 @@
 // receives the archive into a side file in the program's directory, retries a failed attempt
 // and supports pause, continue and stop. Only a complete download replaces Zentrap.rar: the
 // server confirmed the transfer and, where it gave the size, exactly that many bytes came;
-// with a public key, the archive's signature must also verify. It shows nothing itself: every line of its log, every caption and
-// button state, every number of the progress display and every message box goes out as a
-// signal, which the update window turns into its controls.
+// with a public key, the archive's signature must also verify. It shows nothing and words
+// nothing: it reports what happened (each step of the dialogue, each command and reply, the
+// phases that change what the user may do, sizes, progress, failures and outcomes with their
+// reasons), and the update window turns that into its texts, captions and buttons.
 //
 // Everything runs on the thread that owns the session. Its waits sleep on its own WakeSignal,
 // which socket events, Pause and Stop notify, and keep dispatching events meanwhile, so the
@@ -48,15 +49,6 @@ struct FtpCredentialInputs {
     Text password;
 };
 
-// Which buttons a window offers and whether the progress timer runs.
-struct FtpControls {
-    bool download = true;
-    bool resume = false; // Continue
-    bool pause = false;
-    bool timerRunning = false;
-    bool operator==(const FtpControls&) const = default;
-};
-
 // What one timer tick shows: the speed and the remaining time only while an attempt runs
 // (the remaining time only when bytes came in), the elapsed time always.
 struct FtpTick {
@@ -79,12 +71,74 @@ public:
     };
     Q_ENUM(Outcome)
 
+    // What the session did or saw, in the order of the dialogue. `detail` of stepTaken says more
+    // where noted.
+    enum class Step {
+        Connecting,            // detail: "host:port"
+        ConnectFailed,         // the control connection could not be made
+        Connected,             // the control connection is up; the greeting is awaited
+        RetryPending,          // the attempt failed; the next one starts after the retry pause
+        UserSent,              // detail: the user name
+        PasswordSent,          // detail: one '*' for each byte of the password
+        LoggedIn,
+        LoginRefused,          // a ServerReply with the server's words follows
+        Disconnected,          // the session dropped the control connection
+        ResumeProbeSent,       // "REST 100"
+        ResumeSupported,       // the server accepts restart offsets
+        ResumeUnsupported,
+        ResumeProbeWithdrawn,  // "REST 0"
+        BinaryTypeRequested,
+        FileSizeKnown,         // detail: the size in bytes, 0 when the server gave none
+        DataConnecting,        // detail: "address:port" of the passive data connection
+        DataConnectFailed,
+        ResumeRequested,       // the retrieval continues where the side file ends
+        RetrievalRequested,    // detail: the remote path
+        TransferStarted,
+        ServerError,           // the server answered with an error; a ServerReply follows
+        ServerReply,           // detail: the text of a reply, as the server sent it
+        TimedOut,              // no awaited reply in time; the connection was dropped
+        ReplyTooLong,          // a reply passed the reply limit; the connection was dropped
+        TransferConfirmed,     // the server closed the control connection after its 226
+        DataConnectionRejected, // detail: the address an active data connection came from
+        TransferUnconfirmed,   // the data came whole, but the server never confirmed it
+        Completed,             // the archive took its place; the session leaves the site
+        Incomplete,            // detail: the bytes received
+        Oversized,             // detail: the size the server announced
+        Paused,                // detail: the bytes received
+    };
+    Q_ENUM(Step)
+
+    // Where the session's dealings with the user stand: each phase changes what the user may
+    // do next (download, continue, pause) and whether the attempt is being timed.
+    enum class Phase {
+        ConnectFailed, // the control connection could not be made; nothing changes
+        Started,       // Download: an attempt runs and is timed; it may be paused
+        Resumed,       // Continue: the attempt runs again; it may be paused
+        Connected,     // the control connection of Download or Continue is up
+        Completed,     // the archive is in place; a new Download may start
+        Incomplete,    // the data ended early or unconfirmed; Continue resumes
+        Failed,        // the server sent more than it announced: the part is gone
+        WriteFailed,   // the archive cannot be written; a new Download may start
+        Refused,       // the archive is not trusted and is gone; archiveRefused tells why
+        Paused,        // Pause: Continue resumes
+        Stopped,       // Stop: nothing of the attempt is kept; the progress goes back to 0
+        Ended,         // the session was ended quietly: nothing is timed any more
+    };
+    Q_ENUM(Phase)
+
+    // Why an attempt stopped before it began or could not go on, beyond what the log says.
+    enum class Failure {
+        BadAddress,      // the address is not an FTP address
+        NothingToResume, // the part left is as large as the remote file, or larger
+        CannotWrite,     // the path in the failure's detail cannot be written
+    };
+    Q_ENUM(Failure)
+
     explicit FtpSession(FtpSessionOptions options = {}, QObject* parent = nullptr);
     ~FtpSession() override;
 
     const DownloadState& state() const { return m_state; }
     const FtpSessionOptions& options() const { return m_options; }
-    const FtpControls& controls() const { return m_controls; }
     // True while a procedure of the session is on the stack (it may be waiting).
     bool isBusy() const { return m_busy > 0; }
 
@@ -106,22 +160,21 @@ public:
     QTcpServer* const activeDataServer;  // 下载接口2: listens for the active data connection
 
 signals:
-    // A new Download empties the log.
-    void logCleared();
-    void lineLogged(const QByteArray& text, bool fromServer);
-    // The address carried credentials: they go into the boxes and the check box is checked.
+    // Download was pressed with a usable address: a new download begins.
+    void downloadBegun();
+    void stepTaken(zentrap::update::FtpSession::Step step, const QByteArray& detail);
+    void phaseChanged(zentrap::update::FtpSession::Phase phase);
+    // Each command as sent (a password as "PASS ****") and each whole reply as it came.
+    void commandSent(const QByteArray& command);
+    void replyReceived(const QByteArray& code, const QByteArray& text);
+    // The address carried credentials, which this download uses.
     void credentialsFromAddress(const QByteArray& userName, const QByteArray& password);
-    // Anonymous login: the boxes are emptied.
-    void credentialsCleared();
+    // Neither the address nor the inputs gave credentials: the login is anonymous.
+    void anonymousLoginChosen();
     void sizeKnown(qint64 remoteSize);
     // After a block was written to the archive.
     void progress(qint64 received, int percentage);
-    // Stop: the progress bar goes back to 0; the byte counts and the caption stay.
-    void progressCleared();
-    void captionChanged(const QString& caption);
-    void controlsChanged(const zentrap::update::FtpControls& controls);
-    // A message box with the error icon.
-    void errorMessage(const QString& text, const QString& title);
+    void failed(zentrap::update::FtpSession::Failure failure, const QString& detail);
     // A complete archive failed its check and was deleted; Zentrap.rar is as it was.
     void archiveRefused(zentrap::update::ArchiveVerdict verdict);
     void finished(zentrap::update::FtpSession::Outcome outcome);
@@ -142,7 +195,6 @@ private:
     bool takeReply();
     bool connectControl();
     bool connectSocket(QTcpSocket* socket, const QString& host, quint16 port);
-    bool sleepUntil(Deadline deadline, quint64 seen);
     void send(const Text& command);
     void disconnectControl();
     void timeOut();
@@ -166,13 +218,11 @@ private:
     void refuseArchive(ArchiveVerdict verdict);
     void dropDataConnections();
 
-    void logLine(const Text& text, bool fromServer);
-    void setCaption(const char* utf8);
-    void setControls(FtpControls controls);
+    void report(Step step, const Text& detail = {});
+    void enterPhase(Phase phase);
 
     FtpSessionOptions m_options;
     DownloadState m_state;
-    FtpControls m_controls;
     QFile m_archive;
     qint64 m_writtenBack = 0; // bytes of the side file handed to the disk's write-back
     QHostAddress m_controlPeer;
@@ -184,6 +234,7 @@ private:
     bool m_startedOnce = false;     // a side file found before the first Download is an earlier run's
     bool m_resumingLeftover = false;
     int m_busy = 0;
+    bool m_timed = false; // an attempt is being timed: Ended tells the window to stop
     QPointer<QTcpSocket> m_activeClientSocket;
 };
 

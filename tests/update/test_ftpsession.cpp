@@ -2,7 +2,7 @@
 // real server will not produce on demand. Each test acts on what the session reports (its log
 // lines, its signals), never on how much time has passed.
 
-#include "scriptedftpserver.h"
+#include "scriptedftpsite.h"
 #include "sessiondriver.h"
 #include "update/ftpsession.h"
 
@@ -19,9 +19,10 @@
 
 using namespace zentrap;
 using namespace zentrap::update;
-using test::client;
-using test::server;
+using test::step;
 using Outcome = FtpSession::Outcome;
+using Step = FtpSession::Step;
+using Phase = FtpSession::Phase;
 
 namespace {
 
@@ -41,21 +42,14 @@ class TestFtpSession : public QObject {
 
 private:
     QByteArray m_archive = test::archiveBytes(kArchiveSize);
-    std::unique_ptr<test::ScriptedFtpServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ScriptedFtpSite> m_site;
+    test::ScriptedFtpServer* m_server = nullptr;
 
-    QByteArray address() const
-    {
-        return "ftp://127.0.0.1:" + QByteArray::number(m_server->port()) + "/Zentrap.rar";
-    }
-    std::unique_ptr<FtpSession> newSession(FtpLimits limits = test::shortLimits())
-    {
-        return std::make_unique<FtpSession>(test::sessionOptions(m_dir->path(), limits));
-    }
-    QString localPath() const { return m_dir->path() + QStringLiteral("/Zentrap.rar"); }
-    QString partPath() const { return localPath() + QStringLiteral(".part"); }
-    QByteArray localFile() const { return test::fileContent(localPath()); }
-    QByteArray partFile() const { return test::fileContent(partPath()); }
+    QByteArray address() const { return m_site->address(); }
+    QString localPath() const { return m_site->localPath(); }
+    QString partPath() const { return m_site->partPath(); }
+    QByteArray localFile() const { return m_site->localFile(); }
+    QByteArray partFile() const { return m_site->partFile(); }
     // An archive of an earlier release that a failed download must leave as it is.
     QByteArray placePreviousArchive() const
     {
@@ -64,73 +58,66 @@ private:
         return file.open(QIODevice::WriteOnly) && file.write(previous) == previous.size() ? previous : QByteArray();
     }
 
-    // The transfer runs by events once startDownload has returned; this waits for its end.
-    static bool ended(const FtpSession& session, const test::SessionRecorder& recorder)
-    {
-        return QTest::qWaitFor([&] { return !recorder.outcomes.isEmpty() && !session.isBusy(); }, 20000);
-    }
-
     // Downloads the whole archive in one attempt and checks it.
     void expectCompleteDownload(FtpLimits limits = test::shortLimits())
     {
-        auto session = newSession(limits);
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), limits);
         session->startDownload(address(), {});
-        QVERIFY2(ended(*session, recorder), qPrintable(recorder.log.join(QStringLiteral(" | "))));
-        QVERIFY(!watchdog.fired);
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY2(session.ended(), qPrintable(session.recorder.log.join(QStringLiteral(" | "))));
+        QVERIFY(!session.watchdog.fired);
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         QCOMPARE(session->state().remoteSize, kArchiveSize);
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
-        QVERIFY(!recorder.has(client("服务器超时，断开重连")));
+        QVERIFY(!session.recorder.has(step(Step::TimedOut)));
         QCOMPARE(m_server->connections, 1);
     }
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<test::ScriptedFtpServer>(m_archive);
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_site = std::make_unique<test::ScriptedFtpSite>(m_archive);
+        m_server = &m_site->server;
     }
 
     void cleanup()
     {
-        m_server.reset();
-        m_dir.reset();
+        m_server = nullptr;
+        m_site.reset();
     }
 
     void passiveDownloadReportsEveryStep()
     {
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
+        test::RecordedSession session(m_site->directory());
         QSignalSpy finished(session.get(), &FtpSession::finished);
         QSignalSpy sizes(session.get(), &FtpSession::sizeKnown);
-        test::Watchdog watchdog(*session);
         session->startDownload(address(), {});
         QVERIFY(finished.wait(20000) || !finished.isEmpty());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].value<Outcome>(), Outcome::CompletePassive);
         QCOMPARE(sizes.size(), 1);
         QCOMPARE(sizes[0][0].toLongLong(), kArchiveSize);
-        QCOMPARE(recorder.lastReceived, kArchiveSize);
-        QCOMPARE(recorder.lastPercent, 100);
-        QCOMPARE(recorder.captions.first(), QStringLiteral("连接状态：成功"));
-        QCOMPARE(recorder.caption(), QStringLiteral("下载完毕"));
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+        QCOMPARE(session.recorder.lastReceived, kArchiveSize);
+        QCOMPARE(session.recorder.lastPercent, 100);
+        QCOMPARE(session.recorder.phases, (QList<Phase>{Phase::Started, Phase::Connected, Phase::Completed}));
         // The default address has no credentials and the check box is not checked.
-        QCOMPARE(recorder.boxes, QList<QByteArray>{});
+        QCOMPARE(session.recorder.boxes, QList<QByteArray>{});
         const QString port = QString::number(m_server->port());
-        QCOMPARE(recorder.log,
-                 (QStringList{client("正在连接 127.0.0.1:") + port, client("Socket 已经连接，等待欢迎信息"),
-                              client("用户名 anonymous"), client("密码 *******"), client("登陆成功"), client("REST 100"),
-                              server("该站点支持断点续传"), client("REST 0"), client("传输类型设为二进制数据"),
-                              server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes"),
-                              recorder.log.value(10), client("请求下载/Zentrap.rar"), server("开始下载文件"),
-                              client("与站点断开连接")}));
-        QVERIFY(recorder.log[10].startsWith(client("连接文件传输接口 127.0.0.1:")));
+        QCOMPARE(session.recorder.log,
+                 (QStringList{step(Step::Connecting, "127.0.0.1:") + port, step(Step::Connected),
+                              step(Step::UserSent, "anonymous"), step(Step::PasswordSent, "*******"), step(Step::LoggedIn), step(Step::ResumeProbeSent),
+                              step(Step::ResumeSupported), step(Step::ResumeProbeWithdrawn), step(Step::BinaryTypeRequested),
+                              step(Step::FileSizeKnown, QByteArray::number(kArchiveSize)),
+                              session.recorder.log.value(10), step(Step::RetrievalRequested, "/Zentrap.rar"), step(Step::TransferStarted),
+                              step(Step::Completed)}));
+        QVERIFY(session.recorder.log[10].startsWith(step(Step::DataConnecting, "127.0.0.1:")));
         QCOMPARE(m_server->commands, (QList<QByteArray>{"USER anonymous", "PASS guestly", "TYPE I", "REST 100",
                                                         "REST 0", "TYPE I", "SIZE /Zentrap.rar", "PASV",
                                                         "RETR /Zentrap.rar"}));
+        // Each command is reported as sent, the password masked, and each reply as it came.
+        QCOMPARE(session.recorder.commands, (QList<QByteArray>{"USER anonymous", "PASS ****", "TYPE I", "REST 100", "REST 0",
+                                                       "TYPE I", "SIZE /Zentrap.rar", "PASV", "RETR /Zentrap.rar"}));
+        QCOMPARE(session.recorder.replyCodes, (QList<QByteArray>{"220", "331", "230", "200", "350", "350", "200", "213", "227",
+                                                         "150", "226"}));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
         QVERIFY(!session->state().running);
     }
@@ -157,18 +144,16 @@ private slots:
         QFETCH(bool, useBoxes);
         QFETCH(QByteArray, user);
         QFETCH(QByteArray, password);
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload("  ftp://" + credentials + "127.0.0.1:" + QByteArray::number(m_server->port())
                                    + "/Zentrap.rar ",
                                FtpCredentialInputs{useBoxes, "box user", "box password"});
-        QVERIFY(ended(*session, recorder));
+        QVERIFY(session.ended());
         QVERIFY(m_server->commands.contains("USER " + user));
         QVERIFY(m_server->commands.contains("PASS " + password));
-        QTEST(recorder.boxes, "boxes");
-        QCOMPARE(recorder.checked, !credentials.isEmpty());
-        QVERIFY(recorder.has(client("密码 ") + QString(password.size(), u'*')));
+        QTEST(session.recorder.boxes, "boxes");
+        QCOMPARE(session.recorder.checked, !credentials.isEmpty());
+        QVERIFY(session.recorder.has(step(Step::PasswordSent, QByteArray(password.size(), '*'))));
         QCOMPARE(session->state().localPath, localPath());
     }
 
@@ -181,13 +166,11 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
         {
-            auto session = newSession();
-            test::SessionRecorder recorder(*session);
-            test::Watchdog watchdog(*session);
+            test::RecordedSession session(m_site->directory());
             session->startDownload("ftp://me:Pa55-word@127.0.0.1:" + QByteArray::number(m_server->port())
                                        + "/Zentrap.rar",
                                    {});
-            QVERIFY(ended(*session, recorder));
+            QVERIFY(session.ended());
         }
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
@@ -224,13 +207,11 @@ private slots:
     void malformedAddressIsRefused()
     {
         QFETCH(QByteArray, address);
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address, {});
-        QCOMPARE(recorder.messages.size(), 1);
-        QCOMPARE(recorder.messages[0].text, QStringLiteral("输入的网址不正确！"));
-        QCOMPARE(recorder.messages[0].title, QStringLiteral("错误"));
-        QVERIFY(recorder.log.isEmpty());
+        QCOMPARE(session.recorder.failures.size(), 1);
+        QCOMPARE(session.recorder.failures[0].reason, FtpSession::Failure::BadAddress);
+        QVERIFY(session.recorder.log.isEmpty());
         QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(m_server->connections, 0);
     }
@@ -241,26 +222,23 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const QByteArray port = QByteArray::number(closed.serverPort());
         closed.close();
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload("ftp://127.0.0.1:" + port + "/Zentrap.rar", {});
-        QCOMPARE(recorder.log, (QStringList{client("正在连接 127.0.0.1:") + QString::fromLatin1(port),
-                                            client("Socket 连接失败")}));
-        QCOMPARE(recorder.captions, QStringList{QStringLiteral("连接状态：失败")});
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::Failed});
-        QCOMPARE(recorder.controls, FtpControls{});
+        QCOMPARE(session.recorder.log, (QStringList{step(Step::Connecting, "127.0.0.1:") + QString::fromLatin1(port),
+                                            step(Step::ConnectFailed)}));
+        // Nothing the user may do changes: only the connection's failure is told.
+        QCOMPARE(session.recorder.phases, QList<Phase>{Phase::ConnectFailed});
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::Failed});
         QVERIFY(!session->state().running);
     }
 
     void refusedPassiveSwitchesToActive()
     {
         m_server->script = refusePassive;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompleteActive});
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompleteActive});
         QVERIFY(session->activeDataServer->isListening());
         const quint16 port = session->activeDataServer->serverPort();
         // The advertised address is the one the control connection comes from.
@@ -269,22 +247,19 @@ private slots:
         QVERIFY2(m_server->commands.contains(expected), m_server->commands.join(" | ").constData());
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
         QCOMPARE(session->state().activeClient, QByteArray("127.0.0.1"));
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
-        QCOMPARE(recorder.caption(), QStringLiteral("下载完毕"));
-        QVERIFY(recorder.has(client("与站点断开连接")));
+        QCOMPARE(session.recorder.phase(), Phase::Completed);
+        QVERIFY(session.recorder.has(step(Step::Completed)));
     }
 
     void foreignDataClientIsRefused()
     {
         m_server->script = refusePassive;
         m_server->foreignData = "FOREIGN BYTES";
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompleteActive});
-        QVERIFY(recorder.has(client("拒绝来自 127.0.0.2 的数据连接")));
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompleteActive});
+        QVERIFY(session.recorder.has(step(Step::DataConnectionRejected, "127.0.0.2")));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
@@ -295,13 +270,11 @@ private slots:
                 return QByteArray("350 Position accepted\r\n");
             return std::nullopt;
         };
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QVERIFY(recorder.has(server("该站点不支持断点续传")));
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY(session.recorder.has(step(Step::ResumeUnsupported)));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
@@ -317,16 +290,13 @@ private slots:
     void earlyDropIsIncompleteAndContinueResumes()
     {
         m_server->cutDataAfter = 1000;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::Incomplete});
-        QCOMPARE(recorder.caption(), QStringLiteral("下载未完成"));
-        QVERIFY(recorder.has(client("文件下载不完整，已下载1000bytes")));
-        QVERIFY(!recorder.has(client("与站点断开连接")));
-        QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::Incomplete});
+        QVERIFY(session.recorder.has(step(Step::Incomplete, "1000")));
+        QVERIFY(!session.recorder.has(step(Step::Completed)));
+        QCOMPARE(session.recorder.phases, (QList<Phase>{Phase::Started, Phase::Connected, Phase::Incomplete}));
         QVERIFY(session->state().resumeRequested);
         QVERIFY(!session->state().running);
         // The part waits beside the archive's name, which it does not take.
@@ -334,13 +304,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(localPath()));
 
         m_server->cutDataAfter = -1;
-        recorder.outcomes.clear();
+        session.recorder.outcomes.clear();
         session->continueDownload();
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         QVERIFY(m_server->commands.contains("REST 1000"));
         QCOMPARE(session->state().localSize, 1000);
-        QVERIFY(recorder.has(client("请求续传")));
+        QVERIFY(session.recorder.has(step(Step::ResumeRequested)));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
         QVERIFY(!QFileInfo::exists(partPath()));
     }
@@ -348,21 +318,19 @@ private slots:
     void restartWordMissingResumingAttemptStops()
     {
         m_server->cutDataAfter = 1000;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
+        QVERIFY(session.ended());
         m_server->script = [](const QByteArray& verb, const QByteArray&) -> std::optional<QByteArray> {
             if (verb == "REST")
                 return QByteArray("350 Position accepted\r\n");
             return std::nullopt;
         };
-        recorder.outcomes.clear();
+        session.recorder.outcomes.clear();
         session->continueDownload();
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::Failed});
-        QVERIFY(recorder.has(server("该站点不支持断点续传")));
-        QCOMPARE(recorder.log.last(), client("断开连接"));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::Failed});
+        QVERIFY(session.recorder.has(step(Step::ResumeUnsupported)));
+        QCOMPARE(session.recorder.log.last(), step(Step::Disconnected));
         QVERIFY(!session->state().running);
         QCOMPARE(m_server->connections, 2);
         // The resuming attempt ends at the probe: no size, data connection or retrieval follows.
@@ -375,19 +343,16 @@ private slots:
     void wrongLength()
     {
         m_server->cutDataAfter = 1000;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
+        QVERIFY(session.ended());
         m_server->cutDataAfter = -1;
         m_server->file = m_archive.left(1000);
-        recorder.outcomes.clear();
+        session.recorder.outcomes.clear();
         session->continueDownload();
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::Failed});
-        QCOMPARE(recorder.messages.size(), 1);
-        QCOMPARE(recorder.messages[0].text, QStringLiteral("文件长度不对或已经下载完成！"));
-        QCOMPARE(recorder.messages[0].title, QStringLiteral("错误"));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::Failed});
+        QCOMPARE(session.recorder.failures.size(), 1);
+        QCOMPARE(session.recorder.failures[0].reason, FtpSession::Failure::NothingToResume);
         QVERIFY(!session->state().running);
         QCOMPARE(m_server->commands.count("RETR /Zentrap.rar"), 1);
         QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
@@ -402,17 +367,15 @@ private slots:
                 return QByteArray("530 Login incorrect\r\n");
             return std::nullopt;
         };
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        const qsizetype rejected = recorder.log.indexOf(client("服务器拒绝登入"));
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        const qsizetype rejected = session.recorder.log.indexOf(step(Step::LoginRefused));
         QVERIFY(rejected > 0);
-        QCOMPARE(recorder.log.mid(rejected, 5),
-                 (QStringList{client("服务器拒绝登入"), server("530 Login incorrect\r\n"), client("断开连接"),
-                              client("等待5秒后重试"), client("Socket 已经连接，等待欢迎信息")}));
+        QCOMPARE(session.recorder.log.mid(rejected, 5),
+                 (QStringList{step(Step::LoginRefused), step(Step::ServerReply, "530 Login incorrect\r\n"), step(Step::Disconnected),
+                              step(Step::RetryPending), step(Step::Connected)}));
         QCOMPARE(m_server->connections, 2);
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
@@ -422,16 +385,14 @@ private slots:
         m_server->greeting = [](int connection) {
             return QByteArray(connection == 1 ? "421 Too many users\r\n" : "220 ready\r\n");
         };
-        auto session = newSession(test::shortLimits(60000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), test::shortLimits(60000));
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         // The 421 ends the wait at once, and is logged once.
-        QCOMPARE(recorder.log.count(server("有错误发生！")), 1);
-        QCOMPARE(recorder.log.count(server("421 Too many users\r\n")), 1);
-        QVERIFY(!recorder.has(client("服务器超时，断开重连")));
+        QCOMPARE(session.recorder.log.count(step(Step::ServerError)), 1);
+        QCOMPARE(session.recorder.log.count(step(Step::ServerReply, "421 Too many users\r\n")), 1);
+        QVERIFY(!session.recorder.has(step(Step::TimedOut)));
         QCOMPARE(m_server->connections, 2);
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
@@ -439,22 +400,20 @@ private slots:
     void silentServerTimesOutAndRetries()
     {
         m_server->greeting = [](int) { return QByteArray(); };
-        auto session = newSession(test::shortLimits(200, 50));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), test::shortLimits(200, 50));
         // Stop once the third connection stands: two time-outs and two retries lie behind.
-        recorder.onLine = [&](const QString&) {
-            if (recorder.log.count(client("Socket 已经连接，等待欢迎信息")) == 3)
+        session.recorder.onLine = [&](const QString&) {
+            if (session.recorder.log.count(step(Step::Connected)) == 3)
                 session->stopDownload();
         };
         session->startDownload(address(), {});
-        QVERIFY(!watchdog.fired);
+        QVERIFY(!session.watchdog.fired);
         QVERIFY(!session->isBusy());
-        QCOMPARE(recorder.log.count(client("服务器超时，断开重连")), 2);
-        QCOMPARE(recorder.log.count(client("等待5秒后重试")), 2);
+        QCOMPARE(session.recorder.log.count(step(Step::TimedOut)), 2);
+        QCOMPARE(session.recorder.log.count(step(Step::RetryPending)), 2);
         QCOMPARE(m_server->connections, 3);
         QVERIFY(m_server->commands.isEmpty());
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+        QCOMPARE(session.recorder.phase(), Phase::Stopped);
     }
 
     void stopDuringTheRetryPauseEndsIt()
@@ -463,16 +422,14 @@ private slots:
             return QByteArray(connection == 1 ? "421 Too many users\r\n" : "220 ready\r\n");
         };
         // A pause long enough that only Stop can end it.
-        auto session = newSession(test::shortLimits(3000, 600000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
-        recorder.onLine = [&](const QString& line) {
-            if (line == client("等待5秒后重试"))
+        test::RecordedSession session(m_site->directory(), test::shortLimits(3000, 600000));
+        session.recorder.onLine = [&](const QString& line) {
+            if (line == step(Step::RetryPending))
                 QTimer::singleShot(0, session.get(), [&] { session->stopDownload(); });
         };
         session->startDownload(address(), {});
-        QVERIFY(!watchdog.fired);
-        QCOMPARE(recorder.log.last(), client("等待5秒后重试"));
+        QVERIFY(!session.watchdog.fired);
+        QCOMPARE(session.recorder.log.last(), step(Step::RetryPending));
         QCOMPARE(m_server->connections, 1);
     }
 
@@ -495,16 +452,14 @@ private slots:
     {
         QFETCH(QByteArray, unusable);
         m_server->passiveReplyPrefix = unusable;
-        auto session = newSession(test::shortLimits(60000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), test::shortLimits(60000));
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        const QStringList connects = recorder.log.filter(QStringLiteral("连接文件传输接口 "));
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        const QStringList connects = session.recorder.log.filter(step(Step::DataConnecting));
         QCOMPARE(connects.size(), 1);
         QVERIFY(!connects[0].endsWith(QStringLiteral(":0")));
-        QVERIFY(!recorder.has(client("服务器超时，断开重连")));
+        QVERIFY(!session.recorder.has(step(Step::TimedOut)));
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
@@ -578,17 +533,15 @@ private slots:
         m_server->greeting = [](int connection) -> QByteArray {
             return connection == 1 ? QByteArray("220-") + QByteArray(1 << 20, 'x') : QByteArray("220 ready\r\n");
         };
-        auto session = newSession(test::shortLimits(60000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), test::shortLimits(60000));
         session->startDownload(address(), {});
-        QVERIFY(ended(*session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY(session.ended());
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         // Logged once, and the wait ended then instead of at its limit.
-        QCOMPARE(recorder.log.count(client("服务器应答过长，断开重连")), 1);
-        QVERIFY(!recorder.has(client("服务器超时，断开重连")));
-        QCOMPARE(recorder.log.mid(2, 3), (QStringList{client("服务器应答过长，断开重连"), client("等待5秒后重试"),
-                                                      client("Socket 已经连接，等待欢迎信息")}));
+        QCOMPARE(session.recorder.log.count(step(Step::ReplyTooLong)), 1);
+        QVERIFY(!session.recorder.has(step(Step::TimedOut)));
+        QCOMPARE(session.recorder.log.mid(2, 3), (QStringList{step(Step::ReplyTooLong), step(Step::RetryPending),
+                                                      step(Step::Connected)}));
         QCOMPARE(m_server->connections, 2);
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
@@ -611,52 +564,42 @@ private slots:
             return std::nullopt;
         };
         m_server->holdData = true;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
         QCOMPARE(session->state().remoteSize, 0);
-        QCOMPARE(recorder.sizes, QList<qint64>{0});
-        QVERIFY(recorder.has(server("文件长度为0bytes")));
+        QCOMPARE(session.recorder.sizes, QList<qint64>{0});
+        QVERIFY(session.recorder.has(step(Step::FileSizeKnown, "0")));
         QCOMPARE(session->timerTick().speed, std::optional<QByteArray>("0k/s"));
         m_server->releaseData();
-        QVERIFY(ended(*session, recorder));
+        QVERIFY(session.ended());
         // With no size to hold it against, the transfer ends as the data connection does.
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QCOMPARE(recorder.lastPercent, 0);
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QCOMPARE(session.recorder.lastPercent, 0);
         QCOMPARE(test::sha256(localFile()), test::sha256(m_archive));
     }
 
     void pauseAndStopWhileDataIsHeld()
     {
         m_server->holdData = true;
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY(recorder.has(server("开始下载文件")));
-        QCOMPARE(recorder.controls, (FtpControls{false, false, true, true}));
+        QVERIFY(session.recorder.has(step(Step::TransferStarted)));
+        QCOMPARE(session.recorder.phases, (QList<Phase>{Phase::Started, Phase::Connected}));
 
         session->pauseDownload();
-        QCOMPARE(recorder.caption(), QStringLiteral("暂停"));
-        QCOMPARE(recorder.log.last(), client("文件下载暂停在0bytes"));
-        // The timer goes on while paused.
-        QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
+        QCOMPARE(session.recorder.phases, (QList<Phase>{Phase::Started, Phase::Connected, Phase::Paused}));
+        QCOMPARE(session.recorder.log.last(), step(Step::Paused, "0"));
         QVERIFY(session->state().resumeRequested);
         QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(session->passiveDataSocket->state(), QAbstractSocket::UnconnectedState);
 
-        QSignalSpy cleared(session.get(), &FtpSession::progressCleared);
-        const QStringList captions = recorder.captions;
-        const qsizetype lines = recorder.log.size();
+        const qsizetype lines = session.recorder.log.size();
         session->stopDownload();
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
-        QCOMPARE(cleared.size(), 1);
-        // Stop writes no log line and leaves the caption as it is.
-        QCOMPARE(recorder.captions, captions);
-        QCOMPARE(recorder.log.size(), lines);
+        QCOMPARE(session.recorder.phases, (QList<Phase>{Phase::Started, Phase::Connected, Phase::Paused, Phase::Stopped}));
+        // Stop takes no step of the dialogue.
+        QCOMPARE(session.recorder.log.size(), lines);
         QVERIFY(!session->state().resumeRequested);
-        QVERIFY(recorder.outcomes.isEmpty());
+        QVERIFY(session.recorder.outcomes.isEmpty());
     }
 
     void pauseInTheMiddleOfTheDialogueEndsIt_data()
@@ -676,12 +619,10 @@ private slots:
                 return QByteArray();
             return std::nullopt;
         };
-        auto session = newSession(test::shortLimits(60000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory(), test::shortLimits(60000));
         bool paused = false;
         // The server has read the TYPE I it will not answer: the session now waits for the reply.
-        connect(m_server.get(), &test::ScriptedFtpServer::commandReceived, session.get(), [&](const QByteArray& line) {
+        connect(m_server, &test::ScriptedFtpServer::commandReceived, session.get(), [&](const QByteArray& line) {
             if (line == "TYPE I" && m_server->commands.count("TYPE I") == unansweredType) {
                 paused = true;
                 session->pauseDownload();
@@ -689,11 +630,11 @@ private slots:
         });
         session->startDownload(address(), {});
         QVERIFY(paused);
-        QVERIFY(!watchdog.fired);
+        QVERIFY(!session.watchdog.fired);
         QCOMPARE(m_server->commands.last(), QByteArray("TYPE I"));
         QCOMPARE(m_server->commands.count("TYPE I"), unansweredType);
         QVERIFY(!QFileInfo::exists(localPath()));
-        QCOMPARE(recorder.log.last(), client("文件下载暂停在0bytes"));
+        QCOMPARE(session.recorder.log.last(), step(Step::Paused, "0"));
         QCOMPARE(m_server->connections, 1);
     }
 
@@ -714,15 +655,15 @@ private slots:
         QTest::addColumn<QString>("lastLine");
         QTest::addColumn<qint64>("partBytes"); // -1: no side file is left
         QTest::newRow("500000 of 1048576 bytes, then 226")
-            << 0 << Outcome::Incomplete << client("文件下载不完整，已下载500000bytes") << qint64(500000);
+            << 0 << Outcome::Incomplete << step(Step::Incomplete, "500000") << qint64(500000);
         QTest::newRow("disconnected after 300000 bytes")
-            << 1 << Outcome::Incomplete << client("文件下载不完整，已下载300000bytes") << qint64(300000);
+            << 1 << Outcome::Incomplete << step(Step::Incomplete, "300000") << qint64(300000);
         QTest::newRow("SIZE 1000, then 50 MiB")
-            << 2 << Outcome::Failed << client("收到的数据超过文件长度1000bytes，下载失败") << qint64(-1);
+            << 2 << Outcome::Failed << step(Step::Oversized, "1000") << qint64(-1);
         QTest::newRow("SIZE junk, then no bytes")
-            << 3 << Outcome::Incomplete << client("文件下载不完整，已下载0bytes") << qint64(0);
+            << 3 << Outcome::Incomplete << step(Step::Incomplete, "0") << qint64(0);
         QTest::newRow("whole file, then the connection closes without 226")
-            << 4 << Outcome::Incomplete << client("文件下载不完整，已下载1048576bytes") << qint64(1048576);
+            << 4 << Outcome::Incomplete << step(Step::Incomplete, "1048576") << qint64(1048576);
     }
 
     void faultsLeaveThePreviousArchive()
@@ -755,13 +696,11 @@ private slots:
         }
         const QByteArray previous = placePreviousArchive();
         QVERIFY(!previous.isEmpty());
-        auto session = newSession();
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
+        test::RecordedSession session(m_site->directory());
         session->startDownload(address(), {});
-        QVERIFY2(ended(*session, recorder), qPrintable(recorder.log.join(QStringLiteral(" | "))));
-        QTEST(recorder.outcomes.value(0), "outcome");
-        QTEST(recorder.log.last(), "lastLine");
+        QVERIFY2(session.ended(), qPrintable(session.recorder.log.join(QStringLiteral(" | "))));
+        QTEST(session.recorder.outcomes.value(0), "outcome");
+        QTEST(session.recorder.log.last(), "lastLine");
         QCOMPARE(localFile(), previous);
         QVERIFY(!QFileInfo(localPath()).isSymLink());
         QFETCH(qint64, partBytes);
@@ -769,14 +708,13 @@ private slots:
             QVERIFY(!QFileInfo::exists(partPath()));
             // Past the announced size the bytes stop counting at once.
             QVERIFY(session->state().received <= 1000);
-            QCOMPARE(recorder.caption(), QStringLiteral("下载失败"));
-            QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+            QCOMPARE(session.recorder.phase(), Phase::Failed);
             QVERIFY(!session->state().resumeRequested);
         } else {
             QCOMPARE(partFile(), served.left(partBytes));
-            QCOMPARE(recorder.caption(), QStringLiteral("下载未完成"));
+            QCOMPARE(session.recorder.phase(), Phase::Incomplete);
         }
-        QVERIFY(!recorder.has(client("与站点断开连接")));
+        QVERIFY(!session.recorder.has(step(Step::Completed)));
     }
 
     // A link planted at either name is replaced, never written through.
@@ -813,17 +751,16 @@ private slots:
     void closingEndsEveryWait()
     {
         m_server->greeting = [](int) { return QByteArray(); };
-        auto session = newSession(test::shortLimits(600000));
-        test::SessionRecorder recorder(*session);
-        test::Watchdog watchdog(*session);
-        recorder.onLine = [&](const QString& line) {
-            if (line == client("Socket 已经连接，等待欢迎信息"))
+        test::RecordedSession session(m_site->directory(), test::shortLimits(600000));
+        session.recorder.onLine = [&](const QString& line) {
+            if (line == step(Step::Connected))
                 QTimer::singleShot(0, session.get(), [&] { session->endAttempt(); });
         };
         session->startDownload(address(), {});
-        QVERIFY(!watchdog.fired);
+        QVERIFY(!session.watchdog.fired);
         QVERIFY(!session->isBusy());
-        QCOMPARE(recorder.controls.timerRunning, false);
+        // The attempt is no longer timed.
+        QCOMPARE(session.recorder.phase(), Phase::Ended);
         QCOMPARE(session->controlSocket->state(), QAbstractSocket::UnconnectedState);
     }
 };

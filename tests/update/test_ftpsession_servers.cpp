@@ -20,9 +20,10 @@
 
 using namespace zentrap;
 using namespace zentrap::update;
-using test::client;
-using test::server;
+using test::step;
 using Outcome = FtpSession::Outcome;
+using Step = FtpSession::Step;
+using Phase = FtpSession::Phase;
 
 namespace {
 
@@ -39,10 +40,10 @@ bool publish(const QString& path, const QByteArray& archive)
     return file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size();
 }
 
-// The byte count of the last "文件下载暂停在...bytes" line.
+// The byte count of the last Paused step.
 qint64 pausedAt(const QStringList& log)
 {
-    static const QRegularExpression pattern(QStringLiteral("文件下载暂停在(\\d+)bytes$"));
+    static const QRegularExpression pattern(QStringLiteral("^Paused (\\d+)$"));
     qint64 at = -1;
     for (const QString& line : log) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -52,9 +53,9 @@ qint64 pausedAt(const QStringList& log)
     return at;
 }
 
-bool ended(const FtpSession& session, const test::SessionRecorder& recorder)
+bool ended(const test::RecordedSession& session)
 {
-    return QTest::qWaitFor([&] { return !recorder.outcomes.isEmpty() && !session.isBusy(); }, 30000);
+    return session.ended(30000);
 }
 
 } // namespace
@@ -75,46 +76,42 @@ private slots:
     void anonymousPassiveDownload()
     {
         QTemporaryDir programDir;
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        session.startDownload(addressOf(m_fast), {});
-        QVERIFY(ended(session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        test::RecordedSession session(programDir.path());
+        session->startDownload(addressOf(m_fast), {});
+        QVERIFY(ended(session));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
                  test::sha256(m_archive));
-        QCOMPARE(session.state().received, kArchiveSize);
-        QCOMPARE(session.state().remoteSize, kArchiveSize);
-        QCOMPARE(session.state().userName, QByteArray("anonymous"));
-        QCOMPARE(recorder.boxes, QList<QByteArray>{});
-        QCOMPARE(recorder.caption(), QStringLiteral("下载完毕"));
+        QCOMPARE(session->state().received, kArchiveSize);
+        QCOMPARE(session->state().remoteSize, kArchiveSize);
+        QCOMPARE(session->state().userName, QByteArray("anonymous"));
+        QCOMPARE(session.recorder.boxes, QList<QByteArray>{});
+        QCOMPARE(session.recorder.phase(), Phase::Completed);
         const QString port = QString::number(m_fast.port());
         for (const QString& line :
-             QStringList{client("正在连接 127.0.0.1:") + port, client("Socket 已经连接，等待欢迎信息"),
-                         client("用户名 anonymous"), client("密码 *******"), client("登陆成功"), client("REST 100"),
-                         server("该站点支持断点续传"), client("REST 0"), client("传输类型设为二进制数据"),
-                         server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes"),
-                         client("请求下载/Zentrap.rar"), server("开始下载文件"), client("与站点断开连接")})
-            QVERIFY2(recorder.has(line), qPrintable(line));
-        QVERIFY(!recorder.has(server("有错误发生！")));
-        QVERIFY(recorder.messages.isEmpty());
+             QStringList{step(Step::Connecting, "127.0.0.1:") + port, step(Step::Connected),
+                         step(Step::UserSent, "anonymous"), step(Step::PasswordSent, "*******"), step(Step::LoggedIn), step(Step::ResumeProbeSent),
+                         step(Step::ResumeSupported), step(Step::ResumeProbeWithdrawn), step(Step::BinaryTypeRequested),
+                         step(Step::FileSizeKnown, QByteArray::number(kArchiveSize)),
+                         step(Step::RetrievalRequested, "/Zentrap.rar"), step(Step::TransferStarted), step(Step::Completed)})
+            QVERIFY2(session.recorder.has(line), qPrintable(line));
+        QVERIFY(!session.recorder.has(step(Step::ServerError)));
+        QVERIFY(session.recorder.failures.isEmpty());
     }
 
     void credentialsFromTheAddress()
     {
         QTemporaryDir programDir;
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        session.startDownload(addressOf(m_fast, "updater:s3cret@"), {});
-        QVERIFY(ended(session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QCOMPARE(recorder.boxes, (QList<QByteArray>{"updater", "s3cret"}));
-        QVERIFY(recorder.checked);
-        QCOMPARE(session.state().host, QByteArray("127.0.0.1"));
-        QCOMPARE(session.state().remotePath, QByteArray("/Zentrap.rar"));
-        QVERIFY(recorder.has(client("用户名 updater")));
-        QVERIFY(recorder.has(client("密码 ******")));
+        test::RecordedSession session(programDir.path());
+        session->startDownload(addressOf(m_fast, "updater:s3cret@"), {});
+        QVERIFY(ended(session));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QCOMPARE(session.recorder.boxes, (QList<QByteArray>{"updater", "s3cret"}));
+        QVERIFY(session.recorder.checked);
+        QCOMPARE(session->state().host, QByteArray("127.0.0.1"));
+        QCOMPARE(session->state().remotePath, QByteArray("/Zentrap.rar"));
+        QVERIFY(session.recorder.has(step(Step::UserSent, "updater")));
+        QVERIFY(session.recorder.has(step(Step::PasswordSent, "******")));
         QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
                  test::sha256(m_archive));
     }
@@ -128,12 +125,10 @@ private slots:
         QVERIFY2(flooding.isRunning(), "pyftpdlib did not start");
         QVERIFY(publish(flooding.rootPath() + QStringLiteral("/Zentrap.rar"), m_archive));
         QTemporaryDir programDir;
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
+        test::RecordedSession session(programDir.path());
         // The first connection's greeting is in before the session's wait for the connection
         // takes its next turn (a server that answers faster than the program looks).
-        auto* control = session.findChild<QTcpSocket*>(QStringLiteral("客户通信端"));
+        auto* control = session->findChild<QTcpSocket*>(QStringLiteral("客户通信端"));
         QVERIFY(control);
         bool first = true;
         connect(control, &QTcpSocket::connected, this, [&] {
@@ -142,14 +137,14 @@ private slots:
             pollfd fd{int(control->socketDescriptor()), POLLIN, 0};
             ::poll(&fd, 1, 30000);
         });
-        session.startDownload(addressOf(flooding), {});
-        QVERIFY(ended(session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        const QStringList log = recorder.log;
-        QCOMPARE(log.count(client("服务器应答过长，断开重连")), 1);
-        QVERIFY(log.indexOf(client("等待5秒后重试")) > log.indexOf(client("服务器应答过长，断开重连")));
-        QCOMPARE(log.count(client("Socket 已经连接，等待欢迎信息")), 2);
-        QVERIFY(!log.contains(client("Socket 连接失败")));
+        session->startDownload(addressOf(flooding), {});
+        QVERIFY(ended(session));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        const QStringList log = session.recorder.log;
+        QCOMPARE(log.count(step(Step::ReplyTooLong)), 1);
+        QVERIFY(log.indexOf(step(Step::RetryPending)) > log.indexOf(step(Step::ReplyTooLong)));
+        QCOMPARE(log.count(step(Step::Connected)), 2);
+        QVERIFY(!log.contains(step(Step::ConnectFailed)));
         QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
                  test::sha256(m_archive));
     }
@@ -157,19 +152,17 @@ private slots:
     void wrongPasswordIsRetried()
     {
         QTemporaryDir programDir;
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        recorder.onLine = [&](const QString&) {
-            if (recorder.log.count(client("服务器拒绝登入")) == 2)
-                session.stopDownload();
+        test::RecordedSession session(programDir.path());
+        session.recorder.onLine = [&](const QString&) {
+            if (session.recorder.log.count(step(Step::LoginRefused)) == 2)
+                session->stopDownload();
         };
-        session.startDownload(addressOf(m_fast, "updater:wrong@"), {});
-        QVERIFY(!watchdog.fired);
-        const QStringList log = recorder.log;
-        QVERIFY(log.indexOf(client("断开连接")) > log.indexOf(client("服务器拒绝登入")));
-        QVERIFY(log.contains(client("等待5秒后重试")));
-        QCOMPARE(log.count(client("Socket 已经连接，等待欢迎信息")), 2);
+        session->startDownload(addressOf(m_fast, "updater:wrong@"), {});
+        QVERIFY(!session.watchdog.fired);
+        const QStringList log = session.recorder.log;
+        QVERIFY(log.indexOf(step(Step::Disconnected)) > log.indexOf(step(Step::LoginRefused)));
+        QVERIFY(log.contains(step(Step::RetryPending)));
+        QCOMPARE(log.count(step(Step::Connected)), 2);
         QVERIFY(!QFileInfo::exists(programDir.path() + QStringLiteral("/Zentrap.rar")));
     }
 
@@ -177,26 +170,23 @@ private slots:
     {
         QTemporaryDir programDir;
         const QString localPath = programDir.path() + QStringLiteral("/Zentrap.rar");
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        session.startDownload(addressOf(m_slow), {});
-        QVERIFY(QTest::qWaitFor([&] { return session.state().received > 300 * 1024; }, 20000));
-        session.pauseDownload();
-        QCOMPARE(recorder.caption(), QStringLiteral("暂停"));
-        QCOMPARE(recorder.controls, (FtpControls{false, true, false, true}));
-        const qint64 at = pausedAt(recorder.log);
+        test::RecordedSession session(programDir.path());
+        session->startDownload(addressOf(m_slow), {});
+        QVERIFY(QTest::qWaitFor([&] { return session->state().received > 300 * 1024; }, 20000));
+        session->pauseDownload();
+        QCOMPARE(session.recorder.phase(), Phase::Paused);
+        const qint64 at = pausedAt(session.recorder.log);
         QVERIFY(at > 0 && at < kArchiveSize);
         // The part waits in the side file until the download is complete.
         QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), at);
         QVERIFY(!QFileInfo::exists(localPath));
-        QCOMPARE(session.state().received, at);
+        QCOMPARE(session->state().received, at);
 
-        session.continueDownload();
-        QVERIFY(ended(session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QVERIFY(recorder.has(client("请求续传")));
-        QCOMPARE(session.state().localSize, at);
+        session->continueDownload();
+        QVERIFY(ended(session));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        QVERIFY(session.recorder.has(step(Step::ResumeRequested)));
+        QCOMPARE(session->state().localSize, at);
         QCOMPARE(test::sha256(test::fileContent(localPath)), test::sha256(m_archive));
     }
 
@@ -204,22 +194,20 @@ private slots:
     {
         QTemporaryDir programDir;
         const QString localPath = programDir.path() + QStringLiteral("/Zentrap.rar");
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        session.startDownload(addressOf(m_slow), {});
-        QVERIFY(QTest::qWaitFor([&] { return session.state().received > 300 * 1024; }, 20000));
-        session.pauseDownload();
-        session.stopDownload();
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+        test::RecordedSession session(programDir.path());
+        session->startDownload(addressOf(m_slow), {});
+        QVERIFY(QTest::qWaitFor([&] { return session->state().received > 300 * 1024; }, 20000));
+        session->pauseDownload();
+        session->stopDownload();
+        QCOMPARE(session.recorder.phase(), Phase::Stopped);
         QVERIFY(QFileInfo(localPath + QStringLiteral(".part")).size() > 0);
 
         // The new start empties the file: it holds only what came in since.
-        session.startDownload(addressOf(m_slow), {});
-        QVERIFY(!recorder.has(client("请求续传")));
-        QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), session.state().received);
-        QVERIFY(ended(session, recorder));
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+        session->startDownload(addressOf(m_slow), {});
+        QVERIFY(!session.recorder.has(step(Step::ResumeRequested)));
+        QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), session->state().received);
+        QVERIFY(ended(session));
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
         QCOMPARE(test::sha256(test::fileContent(localPath)), test::sha256(m_archive));
     }
 
@@ -229,19 +217,17 @@ private slots:
         QTemporaryDir programDir;
         const QString localPath = programDir.path() + QStringLiteral("/Zentrap.rar");
         QVERIFY(QDir().mkdir(localPath));
-        FtpSession session(test::sessionOptions(programDir.path()));
-        test::SessionRecorder recorder(session);
-        test::Watchdog watchdog(session);
-        session.startDownload(addressOf(m_fast), {});
-        QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::Failed});
-        QCOMPARE(recorder.messages.size(), 1);
-        QCOMPARE(recorder.messages[0].text, QStringLiteral("无法写入文件：") + localPath);
-        QCOMPARE(recorder.messages[0].title, QStringLiteral("错误"));
-        QVERIFY(!session.state().running);
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
-        QVERIFY(!recorder.has(client("请求下载/Zentrap.rar")));
-        QVERIFY(!recorder.has(client("等待5秒后重试")));
-        QVERIFY(recorder.caption() != QStringLiteral("下载完毕"));
+        test::RecordedSession session(programDir.path());
+        session->startDownload(addressOf(m_fast), {});
+        QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::Failed});
+        QCOMPARE(session.recorder.failures.size(), 1);
+        QCOMPARE(session.recorder.failures[0].reason, FtpSession::Failure::CannotWrite);
+        QCOMPARE(session.recorder.failures[0].detail, localPath);
+        QVERIFY(!session->state().running);
+        QCOMPARE(session.recorder.phase(), Phase::WriteFailed);
+        QVERIFY(!session.recorder.has(step(Step::RetrievalRequested, "/Zentrap.rar")));
+        QVERIFY(!session.recorder.has(step(Step::RetryPending)));
+        QVERIFY(!session.recorder.phases.contains(Phase::Completed));
     }
 
     // vsftpd answers the retrieval with 150 and 226 in quick succession. With the shipped reply
@@ -258,15 +244,14 @@ private slots:
         FtpLimits shipped;
         shipped.timerIntervalMs = 100;
         for (int run = 0; run < 3; ++run) {
-            FtpSession session(test::sessionOptions(programDir.path(), shipped));
-            test::SessionRecorder recorder(session);
-            test::Watchdog watchdog(session, 120000);
-            session.startDownload(vsftpd.addressOf(archive), {});
-            QVERIFY(!recorder.has(client("服务器超时，断开重连")));
-            QVERIFY(recorder.has(server("开始下载文件")));
-            QVERIFY(QTest::qWaitFor([&] { return !recorder.outcomes.isEmpty(); }, 20000));
-            QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-            QVERIFY(!recorder.has(client("服务器超时，断开重连")));
+            // The shipped limits: a fault would show only after a whole reply limit.
+            test::RecordedSession session(programDir.path(), shipped, test::uncheckedTrust(), 120000);
+            session->startDownload(vsftpd.addressOf(archive), {});
+            QVERIFY(!session.recorder.has(step(Step::TimedOut)));
+            QVERIFY(session.recorder.has(step(Step::TransferStarted)));
+            QVERIFY(QTest::qWaitFor([&] { return !session.recorder.outcomes.isEmpty(); }, 20000));
+            QCOMPARE(session.recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
+            QVERIFY(!session.recorder.has(step(Step::TimedOut)));
             QCOMPARE(test::sha256(test::fileContent(programDir.path() + QStringLiteral("/Zentrap.rar"))),
                      test::sha256(bytes));
         }

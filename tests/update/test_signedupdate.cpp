@@ -20,8 +20,10 @@
 using namespace zentrap;
 using namespace zentrap::update;
 using namespace std::chrono_literals;
-using test::client;
+using test::step;
 using Outcome = FtpSession::Outcome;
+using Step = FtpSession::Step;
+using Phase = FtpSession::Phase;
 
 namespace {
 
@@ -50,7 +52,7 @@ bool ended(const FtpSession& session, const test::SessionRecorder& recorder)
 
 qint64 pausedAt(const QStringList& log)
 {
-    static const QRegularExpression pattern(QStringLiteral("文件下载暂停在(\\d+)bytes$"));
+    static const QRegularExpression pattern(QStringLiteral("^Paused (\\d+)$"));
     qint64 at = -1;
     for (const QString& line : log) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -125,8 +127,8 @@ private slots:
         QVERIFY(recorder.refusals.isEmpty());
         QCOMPARE(test::sha256(test::fileContent(archivePath())), test::sha256(m_archive));
         QVERIFY(!QFileInfo::exists(partPath()));
-        QCOMPARE(recorder.caption(), QStringLiteral("下载完毕"));
-        QCOMPARE(recorder.log.last(), client("与站点断开连接"));
+        QCOMPARE(recorder.phase(), Phase::Completed);
+        QCOMPARE(recorder.log.last(), step(Step::Completed));
         // The tool the publisher uses agrees.
         QVERIFY(test::minisignVerifies(m_key.publicKeyFile(), archivePath(), signature));
     }
@@ -187,12 +189,12 @@ private slots:
         QTEST(recorder.refusals[0], "verdict");
         QCOMPARE(test::fileContent(archivePath()), m_previous);
         QVERIFY(!QFileInfo::exists(partPath()));
-        QCOMPARE(recorder.controls, (FtpControls{true, false, false, false}));
+        QCOMPARE(recorder.phase(), Phase::Refused);
         QVERIFY(!session.state().resumeRequested);
         // The transfer itself was whole: the refusal is the archive's, not the network's.
         QCOMPARE(session.state().received, kArchiveSize);
-        QVERIFY(!recorder.has(client("与站点断开连接")));
-        QVERIFY(!recorder.has(client("文件下载不完整，已下载") + QString::number(kArchiveSize) + QStringLiteral("bytes")));
+        QVERIFY(!recorder.has(step(Step::Completed)));
+        QVERIFY(!recorder.has(step(Step::Incomplete, QByteArray::number(kArchiveSize))));
     }
 
     void pauseAndContinueStillVerify()
@@ -213,7 +215,7 @@ private slots:
         session.continueDownload();
         QVERIFY(ended(session, recorder));
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QVERIFY(recorder.has(client("请求续传")));
+        QVERIFY(recorder.has(step(Step::ResumeRequested)));
         QCOMPARE(test::sha256(test::fileContent(archivePath())), test::sha256(m_archive));
         QVERIFY(!QFileInfo::exists(partPath()));
     }
@@ -238,7 +240,7 @@ private slots:
         test::SessionRecorder recorder(secondRun);
         download(secondRun, recorder, m_ftp);
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QVERIFY(recorder.has(client("请求续传")));
+        QVERIFY(recorder.has(step(Step::ResumeRequested)));
         QCOMPARE(secondRun.state().localSize, kept);
         QCOMPARE(test::sha256(test::fileContent(archivePath())), test::sha256(m_archive));
     }
@@ -261,7 +263,7 @@ private slots:
         recorder.outcomes.clear();
         download(session, recorder, m_ftp);
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});
-        QVERIFY(!recorder.has(client("请求续传")));
+        QVERIFY(!recorder.has(step(Step::ResumeRequested)));
         QCOMPARE(test::sha256(test::fileContent(archivePath())), test::sha256(m_archive));
     }
 

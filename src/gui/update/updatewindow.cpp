@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 namespace zentrap::gui {
 
 using namespace update;
@@ -45,6 +47,67 @@ Widget* place(QWidget* parent, const char16_t* name, int x, int y, int width, in
 }
 
 QString ui(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// How the log words a step of the session: the text before and after its detail, and whose
+// line it is.
+struct StepWording {
+    const char* before;
+    const char* after;
+    bool fromServer;
+};
+
+StepWording wordingOf(FtpSession::Step step)
+{
+    using Step = FtpSession::Step;
+    switch (step) {
+    case Step::Connecting: return {"正在连接 ", "", false};
+    case Step::ConnectFailed: return {"Socket 连接失败", "", false};
+    case Step::Connected: return {"Socket 已经连接，等待欢迎信息", "", false};
+    case Step::RetryPending: return {"等待5秒后重试", "", false};
+    case Step::UserSent: return {"用户名 ", "", false};
+    case Step::PasswordSent: return {"密码 ", "", false};
+    case Step::LoggedIn: return {"登陆成功", "", false};
+    case Step::LoginRefused: return {"服务器拒绝登入", "", false};
+    case Step::Disconnected: return {"断开连接", "", false};
+    case Step::ResumeProbeSent: return {"REST 100", "", false};
+    case Step::ResumeSupported: return {"该站点支持断点续传", "", true};
+    case Step::ResumeUnsupported: return {"该站点不支持断点续传", "", true};
+    case Step::ResumeProbeWithdrawn: return {"REST 0", "", false};
+    case Step::BinaryTypeRequested: return {"传输类型设为二进制数据", "", false};
+    case Step::FileSizeKnown: return {"文件长度为", "bytes", true};
+    case Step::DataConnecting: return {"连接文件传输接口 ", "", false};
+    case Step::DataConnectFailed: return {"与文件传输接口连接失败！", "", false};
+    case Step::ResumeRequested: return {"请求续传", "", false};
+    case Step::RetrievalRequested: return {"请求下载", "", false};
+    case Step::TransferStarted: return {"开始下载文件", "", true};
+    case Step::ServerError: return {"有错误发生！", "", true};
+    case Step::ServerReply: return {"", "", true};
+    case Step::TimedOut: return {"服务器超时，断开重连", "", false};
+    case Step::ReplyTooLong: return {"服务器应答过长，断开重连", "", false};
+    case Step::TransferConfirmed: return {"文件下载完毕", "", true};
+    case Step::DataConnectionRejected: return {"拒绝来自 ", " 的数据连接", false};
+    case Step::TransferUnconfirmed: return {"服务器未确认文件传输完毕", "", false};
+    case Step::Completed: return {"与站点断开连接", "", false};
+    case Step::Incomplete: return {"文件下载不完整，已下载", "bytes", false};
+    case Step::Oversized: return {"收到的数据超过文件长度", "bytes，下载失败", false};
+    case Step::Paused: return {"文件下载暂停在", "bytes", false};
+    }
+    return {"", "", false};
+}
+
+QString failureText(FtpSession::Failure failure, const QString& detail)
+{
+    using Failure = FtpSession::Failure;
+    switch (failure) {
+    case Failure::BadAddress:
+        return ui("输入的网址不正确！");
+    case Failure::NothingToResume:
+        return ui("文件长度不对或已经下载完成！");
+    case Failure::CannotWrite:
+        return ui("无法写入文件：") + detail;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -164,25 +227,23 @@ void UpdateWindow::buildControls()
 void UpdateWindow::connectSession()
 {
     using update::FtpSession;
-    connect(m_session, &FtpSession::logCleared, logList, &QListWidget::clear);
-    connect(m_session, &FtpSession::lineLogged, this, &UpdateWindow::logLine);
+    connect(m_session, &FtpSession::downloadBegun, logList, &QListWidget::clear);
+    connect(m_session, &FtpSession::stepTaken, this, &UpdateWindow::showStep);
+    connect(m_session, &FtpSession::phaseChanged, this, &UpdateWindow::showPhase);
     connect(m_session, &FtpSession::credentialsFromAddress, this, [this](const Text& userName, const Text& password) {
         userNameEdit->setText(toWidget(userName));
         passwordEdit->setText(toWidget(password));
         credentialsCheckBox->setChecked(true);
     });
-    connect(m_session, &FtpSession::credentialsCleared, this, [this] {
+    connect(m_session, &FtpSession::anonymousLoginChosen, this, [this] {
         userNameEdit->clear();
         passwordEdit->clear();
     });
     connect(m_session, &FtpSession::sizeKnown, this,
             [this](qint64 remoteSize) { fileSizeLabel->setText(toWidget(Text::number(remoteSize) + "byte")); });
     connect(m_session, &FtpSession::progress, this, &UpdateWindow::showProgress);
-    connect(m_session, &FtpSession::progressCleared, this, [this] { progressBar->setValue(0); });
-    connect(m_session, &FtpSession::captionChanged, this, &QWidget::setWindowTitle);
-    connect(m_session, &FtpSession::controlsChanged, this, &UpdateWindow::showControls);
-    connect(m_session, &FtpSession::errorMessage, this, [this](const QString& text, const QString& title) {
-        dialogs().messageBox(this, text, title, MessageIcon::Error);
+    connect(m_session, &FtpSession::failed, this, [this](FtpSession::Failure failure, const QString& detail) {
+        dialogs().messageBox(this, failureText(failure, detail), ui("错误"), MessageIcon::Error);
     });
     connect(m_session, &FtpSession::archiveRefused, this, &UpdateWindow::showRefusal);
     connect(m_session, &FtpSession::finished, this, [this](FtpSession::Outcome outcome) {
@@ -277,15 +338,79 @@ void UpdateWindow::showRefusal(update::ArchiveVerdict verdict)
     setWindowTitle(ui("更新包被拒绝：") + reason);
 }
 
-void UpdateWindow::showControls(const update::FtpControls& controls)
+void UpdateWindow::showStep(FtpSession::Step step, const Text& detail)
 {
-    downloadButton->setEnabled(controls.download);
-    continueButton->setEnabled(controls.resume);
-    pauseButton->setEnabled(controls.pause);
-    if (!controls.timerRunning)
-        progressTimer->stop();
-    else if (!progressTimer->isActive())
-        progressTimer->start(m_options.limits.timerIntervalMs);
+    const StepWording wording = wordingOf(step);
+    logLine(gbk(wording.before) + detail + gbk(wording.after), wording.fromServer);
+}
+
+void UpdateWindow::showPhase(FtpSession::Phase phase)
+{
+    using Phase = FtpSession::Phase;
+    // Each phase changes only what it names; the rest stays as the phases before left it.
+    const auto offer = [this](std::optional<bool> download, std::optional<bool> resume, bool pause) {
+        if (download)
+            downloadButton->setEnabled(*download);
+        if (resume)
+            continueButton->setEnabled(*resume);
+        pauseButton->setEnabled(pause);
+    };
+    const auto time = [this](bool running) {
+        if (!running)
+            progressTimer->stop();
+        else if (!progressTimer->isActive())
+            progressTimer->start(m_options.limits.timerIntervalMs);
+    };
+    switch (phase) {
+    case Phase::ConnectFailed:
+        setWindowTitle(ui("连接状态：失败"));
+        break;
+    case Phase::Started:
+        offer(false, std::nullopt, true);
+        time(true);
+        break;
+    case Phase::Resumed:
+        offer(std::nullopt, false, true);
+        break;
+    case Phase::Connected:
+        setWindowTitle(ui("连接状态：成功"));
+        break;
+    case Phase::Completed:
+        offer(true, std::nullopt, false);
+        time(false);
+        setWindowTitle(ui("下载完毕"));
+        break;
+    case Phase::Incomplete:
+        offer(std::nullopt, true, false);
+        setWindowTitle(ui("下载未完成"));
+        break;
+    case Phase::Failed:
+        offer(true, false, false);
+        time(false);
+        setWindowTitle(ui("下载失败"));
+        break;
+    case Phase::WriteFailed:
+        offer(true, std::nullopt, false);
+        time(false);
+        break;
+    case Phase::Refused:
+        offer(true, false, false);
+        time(false);
+        break;
+    case Phase::Paused:
+        setWindowTitle(ui("暂停"));
+        offer(std::nullopt, true, false);
+        break;
+    case Phase::Stopped:
+        offer(true, false, false);
+        time(false);
+        // The byte counts and the caption stay.
+        progressBar->setValue(0);
+        break;
+    case Phase::Ended:
+        time(false);
+        break;
+    }
 }
 
 void UpdateWindow::onTimerTick()

@@ -1,8 +1,9 @@
 #pragma once
 // The update window "Zentrap更新主程序": shows the FTP session that downloads the release
 // archive (its log, captions, progress and timer display) and offers Download, Continue,
-// Pause and Stop. The protocol is the session's; the window reads its boxes when a button is
-// pressed and writes what the session's signals say.
+// Pause and Stop. The protocol is the session's, the words and buttons are the window's: it
+// reads its boxes when a button is pressed and words every step, phase and failure the
+// session reports.
 
 #include "update/ftpsession.h"
 
@@ -59,7 +60,8 @@ private:
     void connectSession();
     void onCheckBoxClicked();
     void onTimerTick();
-    void showControls(const update::FtpControls& controls);
+    void showStep(update::FtpSession::Step step, const Text& detail);
+    void showPhase(update::FtpSession::Phase phase);
     void showProgress(qint64 received, int percent);
     void showRefusal(update::ArchiveVerdict verdict);
 

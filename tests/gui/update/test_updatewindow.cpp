@@ -134,6 +134,142 @@ private slots:
         QCOMPARE(widget->isEnabled(), enabled);
     }
 
+    // Every step the session reports becomes one log line, worded and sided as the window
+    // has always shown it. The session's own tests check when each step is taken.
+    void stepsAreWorded_data()
+    {
+        using Step = FtpSession::Step;
+        QTest::addColumn<FtpSession::Step>("step");
+        QTest::addColumn<QByteArray>("detail");
+        QTest::addColumn<QString>("line");
+        auto row = [](const char* name, Step step, const QByteArray& detail, const QString& line) {
+            QTest::newRow(name) << step << detail << line;
+        };
+        using test::client;
+        using test::server;
+        row("connecting", Step::Connecting, "127.0.0.1:21", client("正在连接 127.0.0.1:21"));
+        row("connect failed", Step::ConnectFailed, {}, client("Socket 连接失败"));
+        row("connected", Step::Connected, {}, client("Socket 已经连接，等待欢迎信息"));
+        row("retry pending", Step::RetryPending, {}, client("等待5秒后重试"));
+        row("user sent", Step::UserSent, "anonymous", client("用户名 anonymous"));
+        row("password sent", Step::PasswordSent, "*******", client("密码 *******"));
+        row("logged in", Step::LoggedIn, {}, client("登陆成功"));
+        row("login refused", Step::LoginRefused, {}, client("服务器拒绝登入"));
+        row("disconnected", Step::Disconnected, {}, client("断开连接"));
+        row("resume probe", Step::ResumeProbeSent, {}, client("REST 100"));
+        row("resume supported", Step::ResumeSupported, {}, server("该站点支持断点续传"));
+        row("resume unsupported", Step::ResumeUnsupported, {}, server("该站点不支持断点续传"));
+        row("resume probe withdrawn", Step::ResumeProbeWithdrawn, {}, client("REST 0"));
+        row("binary type", Step::BinaryTypeRequested, {}, client("传输类型设为二进制数据"));
+        row("file size", Step::FileSizeKnown, "204817", server("文件长度为204817bytes"));
+        row("data connecting", Step::DataConnecting, "127.0.0.1:40001", client("连接文件传输接口 127.0.0.1:40001"));
+        row("data connect failed", Step::DataConnectFailed, {}, client("与文件传输接口连接失败！"));
+        row("resume requested", Step::ResumeRequested, {}, client("请求续传"));
+        row("retrieval requested", Step::RetrievalRequested, "/Zentrap.rar", client("请求下载/Zentrap.rar"));
+        row("transfer started", Step::TransferStarted, {}, server("开始下载文件"));
+        row("server error", Step::ServerError, {}, server("有错误发生！"));
+        row("server reply", Step::ServerReply, "530 Login incorrect\r\n", server("530 Login incorrect\r\n"));
+        row("timed out", Step::TimedOut, {}, client("服务器超时，断开重连"));
+        row("reply too long", Step::ReplyTooLong, {}, client("服务器应答过长，断开重连"));
+        row("transfer confirmed", Step::TransferConfirmed, {}, server("文件下载完毕"));
+        row("data connection rejected", Step::DataConnectionRejected, "127.0.0.2",
+            client("拒绝来自 127.0.0.2 的数据连接"));
+        row("transfer unconfirmed", Step::TransferUnconfirmed, {}, client("服务器未确认文件传输完毕"));
+        row("completed", Step::Completed, {}, client("与站点断开连接"));
+        row("incomplete", Step::Incomplete, "1000", client("文件下载不完整，已下载1000bytes"));
+        row("oversized", Step::Oversized, "1000", client("收到的数据超过文件长度1000bytes，下载失败"));
+        row("paused", Step::Paused, "0", client("文件下载暂停在0bytes"));
+    }
+
+    void stepsAreWorded()
+    {
+        QFETCH(FtpSession::Step, step);
+        QFETCH(QByteArray, detail);
+        UpdateWindow window(idleOptions());
+        emit window.session().stepTaken(step, detail);
+        QFETCH(QString, line);
+        QCOMPARE(test::logOf(window), QStringList{line});
+    }
+
+    // Each phase changes the caption, the buttons and the timer as it always did, and leaves
+    // what it does not name as the phases before left it.
+    void phasesSetCaptionButtonsAndTimer_data()
+    {
+        using Phase = FtpSession::Phase;
+        QTest::addColumn<QList<FtpSession::Phase>>("phases");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QList<bool>>("buttons"); // download, continue, pause, timer running
+        const QString idle = QStringLiteral("Zentrap更新主程序");
+        QTest::newRow("connect failed") << QList<Phase>{Phase::ConnectFailed} << QStringLiteral("连接状态：失败")
+                                        << QList<bool>{true, false, false, false};
+        QTest::newRow("started") << QList<Phase>{Phase::Started} << idle << QList<bool>{false, false, true, true};
+        QTest::newRow("connected") << QList<Phase>{Phase::Started, Phase::Connected} << QStringLiteral("连接状态：成功")
+                                   << QList<bool>{false, false, true, true};
+        QTest::newRow("completed") << QList<Phase>{Phase::Started, Phase::Connected, Phase::Completed}
+                                   << QStringLiteral("下载完毕") << QList<bool>{true, false, false, false};
+        // The timer goes on after an incomplete transfer and while paused.
+        QTest::newRow("incomplete") << QList<Phase>{Phase::Started, Phase::Incomplete} << QStringLiteral("下载未完成")
+                                    << QList<bool>{false, true, false, true};
+        QTest::newRow("paused") << QList<Phase>{Phase::Started, Phase::Paused} << QStringLiteral("暂停")
+                                << QList<bool>{false, true, false, true};
+        QTest::newRow("resumed") << QList<Phase>{Phase::Started, Phase::Paused, Phase::Resumed} << QStringLiteral("暂停")
+                                 << QList<bool>{false, false, true, true};
+        QTest::newRow("failed") << QList<Phase>{Phase::Started, Phase::Paused, Phase::Failed}
+                                << QStringLiteral("下载失败") << QList<bool>{true, false, false, false};
+        // A write failure leaves Continue as it was.
+        QTest::newRow("write failed") << QList<Phase>{Phase::Started, Phase::Paused, Phase::WriteFailed}
+                                      << QStringLiteral("暂停") << QList<bool>{true, true, false, false};
+        QTest::newRow("refused") << QList<Phase>{Phase::Started, Phase::Paused, Phase::Refused}
+                                 << QStringLiteral("暂停") << QList<bool>{true, false, false, false};
+        QTest::newRow("stopped") << QList<Phase>{Phase::Started, Phase::Paused, Phase::Stopped}
+                                 << QStringLiteral("暂停") << QList<bool>{true, false, false, false};
+        QTest::newRow("ended") << QList<Phase>{Phase::Started, Phase::Ended} << idle
+                               << QList<bool>{false, false, true, false};
+    }
+
+    void phasesSetCaptionButtonsAndTimer()
+    {
+        QFETCH(QList<FtpSession::Phase>, phases);
+        QFETCH(QList<bool>, buttons);
+        UpdateWindow window(idleOptions());
+        window.progressBar->setValue(40);
+        for (FtpSession::Phase phase : phases)
+            emit window.session().phaseChanged(phase);
+        QTEST(window.windowTitle(), "caption");
+        QCOMPARE((QList<bool>{window.downloadButton->isEnabled(), window.continueButton->isEnabled(),
+                              window.pauseButton->isEnabled(), window.progressTimer->isActive()}),
+                 buttons);
+        // Only Stop takes the progress bar back to 0.
+        QCOMPARE(window.progressBar->value(), phases.last() == FtpSession::Phase::Stopped ? 0 : 40);
+        window.session().endAttempt();
+    }
+
+    void failuresAreShownAsErrors_data()
+    {
+        QTest::addColumn<FtpSession::Failure>("failure");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bad address") << FtpSession::Failure::BadAddress << QString()
+                                     << QStringLiteral("输入的网址不正确！");
+        QTest::newRow("nothing to resume") << FtpSession::Failure::NothingToResume << QString()
+                                           << QStringLiteral("文件长度不对或已经下载完成！");
+        QTest::newRow("cannot write") << FtpSession::Failure::CannotWrite << QStringLiteral("/p/Zentrap.rar")
+                                      << QStringLiteral("无法写入文件：/p/Zentrap.rar");
+    }
+
+    void failuresAreShownAsErrors()
+    {
+        QFETCH(FtpSession::Failure, failure);
+        QFETCH(QString, detail);
+        test::RecordingDesktop desktop;
+        UpdateWindow window(idleOptions());
+        emit window.session().failed(failure, detail);
+        QCOMPARE(desktop.messages.size(), 1);
+        QTEST(desktop.messages[0].text, "text");
+        QCOMPARE(desktop.messages[0].title, QStringLiteral("错误"));
+        QCOMPARE(desktop.messages[0].icon, gui::MessageIcon::Error);
+    }
+
     void shippedDefaults()
     {
         const FtpLimits limits;

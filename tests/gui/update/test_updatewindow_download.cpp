@@ -5,7 +5,7 @@
 
 #include "minisigntool.h"
 #include "recordingdesktop.h"
-#include "scriptedftpserver.h"
+#include "scriptedftpsite.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -38,30 +38,27 @@ class TestUpdateWindowDownload : public QObject {
 
 private:
     QByteArray m_archive = test::archiveBytes(kArchiveSize);
-    std::unique_ptr<test::ScriptedFtpServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ScriptedFtpSite> m_site;
+    test::ScriptedFtpServer* m_server = nullptr;
 
-    QByteArray address(const QByteArray& credentials = {}) const
-    {
-        return "ftp://" + credentials + "127.0.0.1:" + QByteArray::number(m_server->port()) + "/Zentrap.rar";
-    }
+    QByteArray address(const QByteArray& credentials = {}) const { return m_site->address(credentials); }
     std::unique_ptr<UpdateWindow> openWindow(const QByteArray& address, FtpLimits limits = test::shortLimits())
     {
-        return std::make_unique<UpdateWindow>(test::windowOptions(address, m_dir->path(), limits));
+        return std::make_unique<UpdateWindow>(test::windowOptions(address, m_site->directory(), limits));
     }
-    QString localPath() const { return m_dir->path() + QStringLiteral("/Zentrap.rar"); }
+    QString localPath() const { return m_site->localPath(); }
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<test::ScriptedFtpServer>(m_archive);
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_site = std::make_unique<test::ScriptedFtpSite>(m_archive);
+        m_server = &m_site->server;
     }
 
     void cleanup()
     {
-        m_server.reset();
-        m_dir.reset();
+        m_server = nullptr;
+        m_site.reset();
     }
 
     void passiveDownloadShowsItsProgressAndCloses()
@@ -89,10 +86,15 @@ private slots:
         QVERIFY(window->userNameEdit->text().isEmpty());
         QVERIFY(window->passwordEdit->text().isEmpty());
         const QStringList log = test::logOf(*window);
-        QCOMPARE(log.first(), client("正在连接 127.0.0.1:") + QString::number(m_server->port()));
-        QVERIFY(log.contains(server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes")));
-        QVERIFY(log.contains(server("开始下载文件")));
-        QCOMPARE(log.last(), client("与站点断开连接"));
+        const QString port = QString::number(m_server->port());
+        QCOMPARE(log,
+                 (QStringList{client("正在连接 127.0.0.1:") + port, client("Socket 已经连接，等待欢迎信息"),
+                              client("用户名 anonymous"), client("密码 *******"), client("登陆成功"), client("REST 100"),
+                              server("该站点支持断点续传"), client("REST 0"), client("传输类型设为二进制数据"),
+                              server("文件长度为") + QString::number(kArchiveSize) + QStringLiteral("bytes"),
+                              log.value(10), client("请求下载/Zentrap.rar"), server("开始下载文件"),
+                              client("与站点断开连接")}));
+        QVERIFY(log[10].startsWith(client("连接文件传输接口 127.0.0.1:")));
         QCOMPARE(window->logList->currentRow(), log.size() - 1);
         QCOMPARE(test::sha256(test::fileContent(localPath())), test::sha256(m_archive));
         QVERIFY(desktop.messages.isEmpty());
@@ -135,7 +137,7 @@ private slots:
     {
         QFETCH(QByteArray, credentials);
         QFETCH(bool, checkBox);
-        UpdateWindowOptions options = test::windowOptions(address(credentials), m_dir->path());
+        UpdateWindowOptions options = test::windowOptions(address(credentials), m_site->directory());
         options.startOnOpen = false;
         UpdateWindow window(options);
         if (checkBox) {
@@ -220,7 +222,7 @@ private slots:
             QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous release") == 16);
         }
         test::RecordingDesktop desktop;
-        UpdateWindow window(test::windowOptions(address(), m_dir->path(), test::shortLimits(), trust));
+        UpdateWindow window(test::windowOptions(address(), m_site->directory(), test::shortLimits(), trust));
         test::Watchdog watchdog(window.session());
         window.show();
         QFETCH(QString, reason);
@@ -247,7 +249,7 @@ private slots:
         const update::ArchiveTrust trust{.publicKey = key.publicKeyLine(),
                                          .version = "2",
                                          .signature = key.signBytes(m_archive, "zentrap-version:2 file:Zentrap.rar")};
-        UpdateWindow window(test::windowOptions(address(), m_dir->path(), test::shortLimits(), trust));
+        UpdateWindow window(test::windowOptions(address(), m_site->directory(), test::shortLimits(), trust));
         test::Watchdog watchdog(window.session());
         window.show();
         QVERIFY(QTest::qWaitFor([&] { return window.result() == QDialog::Accepted && !window.isBusy(); }, 20000));
@@ -261,8 +263,8 @@ private slots:
         m_server->greeting = [](int) { return QByteArray(); };
         auto window = openWindow(address(), test::shortLimits(600000));
         test::Watchdog watchdog(window->session());
-        connect(&window->session(), &FtpSession::lineLogged, window.get(), [&](const QByteArray& text) {
-            if (text == gbk("Socket 已经连接，等待欢迎信息"))
+        connect(&window->session(), &FtpSession::stepTaken, window.get(), [&](FtpSession::Step step) {
+            if (step == FtpSession::Step::Connected)
                 QTimer::singleShot(0, window.get(), [&] { window->reject(); });
         });
         QCOMPARE(window->exec(), int(QDialog::Rejected));

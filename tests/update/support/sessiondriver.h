@@ -8,12 +8,16 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
+#include <QMetaEnum>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace zentrap::test {
 
@@ -47,64 +51,72 @@ inline update::FtpSessionOptions sessionOptions(const QString& directory, update
     return options;
 }
 
-// A log line as the update window shows it.
-inline QString client(const char* utf8) { return QStringLiteral("客户端：  ") + QString::fromUtf8(utf8); }
-inline QString server(const char* utf8) { return QStringLiteral("服务器：  ") + QString::fromUtf8(utf8); }
+// A step of the session as the recorder keeps it: its name, then its detail after a blank.
+inline QString step(update::FtpSession::Step taken, const QByteArray& detail = {})
+{
+    const QString name = QString::fromLatin1(QMetaEnum::fromType<update::FtpSession::Step>().valueToKey(int(taken)));
+    return detail.isEmpty() ? name : name + u' ' + QString::fromLatin1(detail);
+}
 
-// Keeps what the session reports, in the order it comes. `onLine` sees every log line as it
-// is written, so a test can act at a point of the dialogue without looking at a clock.
+// Keeps what the session reports, in the order it comes. `onLine` sees every step as it is
+// taken, so a test can act at a point of the dialogue without looking at a clock.
 class SessionRecorder : public QObject {
 public:
-    struct Message {
-        QString text;
-        QString title;
+    struct Failure {
+        update::FtpSession::Failure reason;
+        QString detail;
     };
 
     explicit SessionRecorder(update::FtpSession& session)
     {
         using update::FtpSession;
-        connect(&session, &FtpSession::logCleared, this, [this] { log.clear(); });
-        connect(&session, &FtpSession::lineLogged, this, [this](const QByteArray& text, bool fromServer) {
-            const QString line = (fromServer ? server("") : client("")) + toWidget(text);
+        connect(&session, &FtpSession::downloadBegun, this, [this] { log.clear(); });
+        connect(&session, &FtpSession::stepTaken, this, [this](FtpSession::Step taken, const QByteArray& detail) {
+            const QString line = step(taken, detail);
             log << line;
             if (onLine)
                 onLine(line);
         });
+        connect(&session, &FtpSession::phaseChanged, this, [this](FtpSession::Phase phase) { phases << phase; });
+        connect(&session, &FtpSession::commandSent, this, [this](const QByteArray& command) { commands << command; });
+        connect(&session, &FtpSession::replyReceived, this,
+                [this](const QByteArray& code, const QByteArray&) { replyCodes << code; });
         connect(&session, &FtpSession::credentialsFromAddress, this,
                 [this](const QByteArray& user, const QByteArray& password) {
                     boxes = {user, password};
                     checked = true;
                 });
-        connect(&session, &FtpSession::credentialsCleared, this, [this] { boxes = {}; });
+        connect(&session, &FtpSession::anonymousLoginChosen, this, [this] { boxes = {}; });
         connect(&session, &FtpSession::sizeKnown, this, [this](qint64 size) { sizes << size; });
         connect(&session, &FtpSession::progress, this, [this](qint64 received, int percent) {
             lastReceived = received;
             lastPercent = percent;
         });
-        connect(&session, &FtpSession::progressCleared, this, [this] { lastPercent = 0; });
-        connect(&session, &FtpSession::captionChanged, this, [this](const QString& caption) { captions << caption; });
-        connect(&session, &FtpSession::controlsChanged, this,
-                [this](const update::FtpControls& controls) { this->controls = controls; });
-        connect(&session, &FtpSession::errorMessage, this,
-                [this](const QString& text, const QString& title) { messages << Message{text, title}; });
+        connect(&session, &FtpSession::failed, this, [this](FtpSession::Failure reason, const QString& detail) {
+            failures << Failure{reason, detail};
+        });
         connect(&session, &FtpSession::archiveRefused, this,
                 [this](update::ArchiveVerdict verdict) { refusals << verdict; });
         connect(&session, &FtpSession::finished, this, [this](FtpSession::Outcome outcome) { outcomes << outcome; });
     }
 
     bool has(const QString& line) const { return log.contains(line); }
-    QString caption() const { return captions.isEmpty() ? QString() : captions.last(); }
+    std::optional<update::FtpSession::Phase> phase() const
+    {
+        return phases.isEmpty() ? std::nullopt : std::optional(phases.last());
+    }
 
     QStringList log;
     std::function<void(const QString&)> onLine;
+    QList<QByteArray> commands;
+    QList<QByteArray> replyCodes;
     QList<QByteArray> boxes{"box user", "box password"}; // what the credential boxes would hold
     bool checked = false;
     QList<qint64> sizes;
     qint64 lastReceived = -1;
     int lastPercent = -1;
-    QStringList captions;
-    update::FtpControls controls;
-    QList<Message> messages;
+    QList<update::FtpSession::Phase> phases;
+    QList<Failure> failures;
     QList<update::ArchiveVerdict> refusals;
     QList<update::FtpSession::Outcome> outcomes;
 };
@@ -126,6 +138,37 @@ public:
 
 private:
     QTimer m_timer;
+};
+
+// A session over a program directory with its recorder and its watchdog: what nearly every
+// test of the session starts from. It reads as the session: session->startDownload(…).
+class RecordedSession {
+public:
+    explicit RecordedSession(const QString& directory, update::FtpLimits limits = shortLimits(),
+                             update::ArchiveTrust trust = uncheckedTrust(), int watchdogMs = 60000)
+        : m_session(std::make_unique<update::FtpSession>(sessionOptions(directory, limits, std::move(trust))))
+        , recorder(*m_session)
+        , watchdog(*m_session, watchdogMs)
+    {
+    }
+
+    update::FtpSession* operator->() const { return m_session.get(); }
+    update::FtpSession& operator*() const { return *m_session; }
+    update::FtpSession* get() const { return m_session.get(); }
+
+    // The transfer runs by events once startDownload has returned: this waits until it has
+    // an outcome and no procedure of the session is left on the stack.
+    bool ended(int timeoutMs = 20000) const
+    {
+        return QTest::qWaitFor([this] { return !recorder.outcomes.isEmpty() && !m_session->isBusy(); }, timeoutMs);
+    }
+
+private:
+    std::unique_ptr<update::FtpSession> m_session; // first made, last gone
+
+public:
+    SessionRecorder recorder;
+    Watchdog watchdog;
 };
 
 inline QByteArray sha256(const QByteArray& data)

@@ -25,6 +25,10 @@ inline gui::UpdateWindowOptions windowOptions(const QByteArray& address, const Q
     return options;
 }
 
+// A log line as the update window shows it.
+inline QString client(const char* utf8) { return QStringLiteral("客户端：  ") + QString::fromUtf8(utf8); }
+inline QString server(const char* utf8) { return QStringLiteral("服务器：  ") + QString::fromUtf8(utf8); }
+
 inline QStringList logOf(const gui::UpdateWindow& window)
 {
     QStringList lines;
