@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 #include <unistd.h>
@@ -305,6 +306,86 @@ private slots:
         QVERIFY(!Deadline::never().hasPassed());
         QVERIFY(Deadline::never().remainingMs() > qint64(1) << 40);
         QVERIFY(Deadline::in(-5).hasPassed());
+    }
+
+    // What held before the deadline counts: the condition is asked before the deadline is.
+    void waitUntilAsksBeforeLookingAtTheDeadline_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("dispatching") << int(WhileWaiting::DispatchEvents);
+        QTest::newRow("painting only") << int(WhileWaiting::PaintOnly);
+        QTest::newRow("blocking") << int(WhileWaiting::BlockEvents);
+    }
+    void waitUntilAsksBeforeLookingAtTheDeadline()
+    {
+        QFETCH(int, mode);
+        const auto waitMode = WhileWaiting(mode);
+        WakeSignal wake;
+        int asked = 0;
+        QVERIFY(waitUntil(wake, [&asked] { return ++asked > 0; }, Deadline::in(-5), waitMode));
+        QCOMPARE(asked, 1);
+        asked = 0;
+        QVERIFY(!waitUntil(wake, [&asked] { return ++asked < 0; }, Deadline::in(20), waitMode));
+        QVERIFY(asked >= 1);
+    }
+
+    // A condition that changes with each notification is looked at again after each one, and
+    // the wait ends only when it holds.
+    void waitUntilLooksAgainAfterEachNotification_data()
+    {
+        QTest::addColumn<bool>("dispatch");
+        QTest::newRow("dispatching events") << true;
+        QTest::newRow("blocking") << false;
+    }
+    void waitUntilLooksAgainAfterEachNotification()
+    {
+        QFETCH(bool, dispatch);
+        WakeSignal wake;
+        std::atomic<int> steps{0};
+        std::thread worker([&] {
+            for (int i = 0; i < 3; ++i) {
+                ++steps;
+                wake.notify();
+            }
+        });
+        const bool held = waitUntil(wake, [&steps] { return steps.load() == 3; }, Deadline::never(),
+                                    dispatch ? WhileWaiting::DispatchEvents : WhileWaiting::BlockEvents);
+        worker.join();
+        QVERIFY(held);
+        QCOMPARE(steps.load(), 3);
+    }
+
+    // As waitFor: quitting the application ends a dispatching wait, after one last look.
+    void quittingEndsADispatchingWaitUntil()
+    {
+        WakeSignal wake;
+        int asked = 0;
+        bool held = true;
+        bool waited = false;
+        QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            held = waitUntil(wake, [&asked] { return ++asked < 0; }, Deadline::never(), WhileWaiting::DispatchEvents);
+            waited = true;
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(waited);
+        QVERIFY(!held);
+        QCOMPARE(asked, 2);
+    }
+
+    // Passing the pending events once lets through what a wait of the same mode would.
+    void passingPendingEventsFollowsTheMode()
+    {
+        Recorder target;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        passPendingEvents(WhileWaiting::BlockEvents);
+        QVERIFY(target.seen.isEmpty());
+        passPendingEvents(WhileWaiting::PaintOnly); // posted events are how Qt paints
+        QCOMPARE(target.seen, QList<QEvent::Type>{QEvent::User});
+        bool ran = false;
+        QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+        passPendingEvents(WhileWaiting::DispatchEvents);
+        QVERIFY(ran);
     }
 };
 
