@@ -50,6 +50,7 @@ benchmarks=(
     "windowfreeze|$build/bench/search/bench_windowfreeze"
     "ftpdownload|$build/bench/update/bench_update_ftpdownload"
     "startup|$build/bench/app/bench_startup"
+    "cloudplay|$build/bench/app/bench_cloudplay"
 )
 
 status=0
