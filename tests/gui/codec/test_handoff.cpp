@@ -185,7 +185,11 @@ private slots:
         button("迅雷下载")->click();
         QVERIFY(xdg.waitForLaunches(1));
         QCOMPARE(xdg.launches(), QList<QStringList>{{link}});
-        QTest::qWait(100);
+        // A plain link handed over the same way after it: once that has arrived, a command the
+        // first one smuggled in would have run.
+        box("迅雷地址编辑框")->setText(QStringLiteral("thunder://plain"));
+        button("迅雷下载")->click();
+        QVERIFY(xdg.waitForLaunches(2));
         QVERIFY(!QFile::exists(marker));
     }
 
