@@ -106,9 +106,6 @@ public:
     AccountWindows& accountWindows() { return *m_accountWindows; }
     SearchForm& search() { return *m_search; }
 
-    // Stands in for the VOD window when set: tests that only need to see it asked for.
-    std::function<void()> vodWindowStandIn;
-
 public slots:
     // Converts what 地址编辑框 holds; the torrent and result features call it after writing
     // a link into 地址编辑框.
