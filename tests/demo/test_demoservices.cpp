@@ -64,7 +64,7 @@ QList<Hit> searchPage(const QByteArray& site, const QString& keyword, int page)
 {
     Text url = site + "/s.php?w= " + http::percentEncode(fromWidget(keyword)) + "&order=0&page="
         + QByteArray::number(page);
-    const Text converted = utf8ToGbk(textOf(http::fetchPage(url, {.timeoutSeconds = 20})));
+    const Text converted = utf8ToGbk(textOf(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes())));
     QList<Hit> hits;
     QRegularExpressionMatchIterator matches = resultPattern().globalMatch(toWidget(converted));
     while (matches.hasNext()) {
@@ -226,7 +226,7 @@ private slots:
     {
         QFETCH(QByteArray, page);
         Text url = m_demo->address(QStringLiteral("site")) + "/s.php?w=%20&order=0&page=" + page;
-        const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}));
+        const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes()));
         QVERIFY2(html.contains(u"</html>"), qPrintable(html));
         QVERIFY(!resultPattern().match(html).hasMatch());
         static const QRegularExpression link(QStringLiteral("page=(-?\\d+)"));

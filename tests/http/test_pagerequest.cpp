@@ -598,9 +598,8 @@ void TestPageRequest::badAnswersNeverCrashOrHang()
         url = server.url("/bad");
     }
     Text rawHeaders = "untouched";
-    // Not the time-out text: the exchange ended by itself, long before the fetch's limit.
-    const Bytes page = fetchPage(url, {.timeoutSeconds = 120, .rawHeaders = &rawHeaders});
-    QVERIFY(page != fetchTimeoutText());
+    // Not timed out: the exchange ended by itself, long before the fetch's limit.
+    QVERIFY(fetchPage(url, {.timeoutSeconds = 120, .rawHeaders = &rawHeaders}).has_value());
     QVERIFY(rawHeaders != "untouched");
 }
 

@@ -326,6 +326,13 @@ private slots:
         expectIdleButtons(true);
     }
 
+    // The search reads a fixed text in place of a result page that did not come in time.
+    void timedOutPageReadsAsTheFixedText()
+    {
+        QCOMPARE(pageFetchTimeoutText(),
+                 gbk("超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。"));
+    }
+
     // A press while the page is still on its way: the controls are disabled, and whatever
     // arrives anyway (a queued click, a double-click on an old row) does nothing.
     void pressesDuringALoadDoNothing()
