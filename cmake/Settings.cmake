@@ -5,6 +5,11 @@
 # and demo/run-demo.sh) on loopback ports, so a default build works end to end without the
 # internet. A build for the real services sets every address and page with -D.
 
+# --- the program's version text, compared byte by byte with the one the update host publishes
+# ("2", "10" and "1.0" are all newer than "1"). The project VERSION in CMakeLists.txt (1.0) is
+# the same release as the Debian package needs it, with a dot; the program never shows it.
+set(ZENTRAP_VERSION "1" CACHE STRING "Version text of the program, compared with the one the update host publishes")
+
 # --- outside services: scheme, host and optional port
 set(ZENTRAP_RESOURCE_SITE "http://127.0.0.1:18080" CACHE STRING "Resource-index site searched for keywords")
 set(ZENTRAP_MEMBER_LOGIN_ENDPOINT "http://127.0.0.1:18081" CACHE STRING "Thunder member-service login host")

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -192,7 +193,7 @@ public:
 
     ~DemoServices()
     {
-        for (auto& server : m_servers)
+        for (auto& server : m_listeners)
             server->close();
         for (QThread* thread : m_threads)
             thread->wait();
@@ -201,12 +202,7 @@ public:
 
     // Binds every HTTP port and starts the FTP host; false (after saying why) when one fails.
     // The HTTP services answer once the FTP host has said its port, which their pages name.
-    bool start()
-    {
-        for (int i = 0; i < Ftp; ++i)
-            m_servers.push_back(std::make_unique<DemoHttpServer>());
-        return bindAll() && startFtp();
-    }
+    bool start() { return bindAll() && startFtp(); }
 
     void stop(int exitCode)
     {
@@ -214,7 +210,7 @@ public:
             return;
         m_stopping = true;
         m_exitCode = exitCode;
-        for (auto& server : m_servers)
+        for (auto& server : m_listeners)
             server->close();
         if (m_ftp.state() != QProcess::NotRunning) {
             m_ftp.terminate();
@@ -244,11 +240,21 @@ private:
         return {address(Site), address(Member), address(Play), address(Offline), address(Update), address(Ftp)};
     }
 
+    // One listener per distinct port: services that one host serves together (the cloud-play
+    // and offline hosts, say) share it, and their routes with it.
     bool bindAll()
     {
         for (int i = 0; i < Ftp; ++i) {
-            DemoHttpServer& server = *m_servers[std::size_t(i)];
             const int wanted = m_options.ports[i];
+            const int sharing = int(std::find(m_options.ports, m_options.ports + i, wanted) - m_options.ports);
+            if (wanted != 0 && sharing < i) {
+                m_servers[i] = m_servers[sharing];
+                m_ports[i] = m_ports[sharing];
+                continue;
+            }
+            m_listeners.push_back(std::make_unique<DemoHttpServer>());
+            DemoHttpServer& server = *m_listeners.back();
+            m_servers[i] = &server;
             errno = 0;
             const int port = wanted == 0 ? server.bind_to_any_port("127.0.0.1")
                                          : (server.bind_to_port("127.0.0.1", wanted) ? wanted : -1);
@@ -263,11 +269,11 @@ private:
         return true;
     }
 
-    void logRequests(DemoHttpServer& server, const char* key)
+    void logRequests(DemoHttpServer& server, const std::string& keys)
     {
         // The path and query only: the login's form body carries the password digest.
-        server.set_logger([key](const httplib::Request& request, const httplib::Response& response) {
-            std::fprintf(stderr, "%-7s %s %s -> %d\n", key, request.method.c_str(), request.target.c_str(),
+        server.set_logger([keys](const httplib::Request& request, const httplib::Response& response) {
+            std::fprintf(stderr, "%-7s %s %s -> %d\n", keys.c_str(), request.method.c_str(), request.target.c_str(),
                          response.status);
         });
         server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
@@ -279,8 +285,16 @@ private:
     void setUpRoutes()
     {
         const DemoAddresses where = addresses();
-        for (int i = 0; i < Ftp; ++i)
-            logRequests(*m_servers[std::size_t(i)], kServices[i].key);
+        // A shared listener logs under the names of all its services ("play/offline"). Where
+        // their paths meet ("/"), the service listed first answers.
+        for (const auto& listener : m_listeners) {
+            std::string keys;
+            for (int i = 0; i < Ftp; ++i) {
+                if (m_servers[i] == listener.get())
+                    keys += (keys.empty() ? "" : "/") + std::string(kServices[i].key);
+            }
+            logRequests(*listener, keys);
+        }
 
         DemoHttpServer& site = *m_servers[Site];
         site.Get("/", [](const httplib::Request&, httplib::Response& response) { sendHtml(response, siteHomePage()); });
@@ -418,7 +432,7 @@ private:
         if (m_stopping)
             return;
         setUpRoutes();
-        for (const auto& server : m_servers) {
+        for (const auto& server : m_listeners) {
             DemoHttpServer* listening = server.get();
             QThread* thread = QThread::create([listening] { listening->listen_after_bind(); });
             QObject::connect(thread, &QThread::finished, &m_context, [this] { quitWhenStopped(); });
@@ -461,7 +475,8 @@ private:
     QByteArray m_archive;
     QByteArray m_updatePage;
     int m_ports[ServiceCount] = {};
-    std::vector<std::unique_ptr<DemoHttpServer>> m_servers;
+    std::vector<std::unique_ptr<DemoHttpServer>> m_listeners;
+    DemoHttpServer* m_servers[Ftp] = {}; // the listener of each HTTP service
     QList<QThread*> m_threads;
     QTemporaryDir m_ftpRoot;
     QProcess m_ftp;
@@ -521,8 +536,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("The outside services of Zentrap on loopback ports."));
     parser.addHelpOption();
     const QCommandLineOption versionOption(QStringLiteral("publish-version"),
-                                           QStringLiteral("Version text the update page publishes (default 1)."),
-                                           QStringLiteral("version"), QStringLiteral("1"));
+                                           QStringLiteral("Version text the update page publishes (default %1, the program's own).")
+                                               .arg(QString::fromUtf8(zentrap::settings::version)),
+                                           QStringLiteral("version"), QString::fromUtf8(zentrap::settings::version));
     const QCommandLineOption accountOption(QStringLiteral("account"),
                                            QStringLiteral("Account of the member service (default %1).")
                                                .arg(QString::fromUtf8(kDemoAccount)),

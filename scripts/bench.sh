@@ -14,28 +14,17 @@ filter="${1:-}"
 rows="$(mktemp)"
 logs="$build/bench-logs"
 mkdir -p "$logs"
-demo_pid=""
+# shellcheck source=scripts/demo-services.sh
+. "$top/scripts/demo-services.sh"
 cleanup() {
     rm -f "$rows"
-    if [ -n "$demo_pid" ]; then
-        kill "$demo_pid" 2>/dev/null || true
-        wait "$demo_pid" 2>/dev/null || true
-    fi
+    stop_demo_services
 }
 trap cleanup EXIT
 
 # The start-up benchmark reads the update page like a real start: the demo services serve it
 # when the build names them and they are not running already.
-demo="$build/demo/zentrap_demo"
-if "$demo" --check-settings >/dev/null 2>&1 && ! "$demo" --probe >/dev/null 2>&1; then
-    "$demo" >"$logs/demo-services.log" 2>&1 &
-    demo_pid=$!
-    for _ in $(seq 300); do
-        grep -q '^ready$' "$logs/demo-services.log" && break
-        kill -0 "$demo_pid" 2>/dev/null || { demo_pid=""; break; }
-        sleep 0.1
-    done
-fi
+start_demo_services "$build/demo/zentrap_demo" "$logs/demo-services.log"
 
 # name and command line of every benchmark, in the order of the table
 benchmarks=(

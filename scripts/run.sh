@@ -11,49 +11,36 @@ program="$build/src/zentrap"
 demo="$build/demo/zentrap_demo"
 demo_log="$build/demo-services.log"
 
+# shellcheck source=scripts/demo-services.sh
+. "$top/scripts/demo-services.sh"
+
 app=""
 xvfb=""
-demo_pid=""
 cleanup() {
-    for pid in "$app" "$xvfb" "$demo_pid"; do
+    for pid in "$app" "$xvfb"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
-    # The demo stops its FTP host before it ends; wait so nothing outlives this script.
-    [ -n "$demo_pid" ] && wait "$demo_pid" 2>/dev/null || true
-    app="" xvfb="" demo_pid=""
+    stop_demo_services
+    app="" xvfb=""
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-start_demo() {
-    if ! "$demo" --check-settings >/dev/null; then
-        echo "The build names outside services; the demo services are not started."
-        return
-    fi
-    if "$demo" --probe; then
-        echo "Using the demo services that are already running."
-        return
-    fi
-    "$demo" >"$demo_log" 2>&1 &
-    demo_pid=$!
-    for _ in $(seq 300); do
-        if grep -q '^ready$' "$demo_log"; then
-            grep -E '^(Zentrap demo services|  )' "$demo_log"
-            echo "Their request log: $demo_log"
-            return
-        fi
-        if ! kill -0 "$demo_pid" 2>/dev/null; then
-            cat "$demo_log" >&2
-            echo "The demo services did not start; the program runs without them." >&2
-            demo_pid=""
-            return
-        fi
-        sleep 0.1
-    done
-    echo "The demo services did not say they were ready; see $demo_log." >&2
-}
-start_demo
+start_demo_services "$demo" "$demo_log"
+case "$demo_services_state" in
+outside) echo "The build names outside services; the demo services are not started." ;;
+running) echo "Using the demo services that are already running." ;;
+started)
+    grep -E '^(Zentrap demo services|  )' "$demo_log"
+    echo "Their request log: $demo_log"
+    ;;
+failed)
+    cat "$demo_log" >&2
+    echo "The demo services did not start; the program runs without them." >&2
+    ;;
+silent) echo "The demo services did not say they were ready; see $demo_log." >&2 ;;
+esac
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     status=0

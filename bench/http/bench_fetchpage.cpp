@@ -60,7 +60,8 @@ int main(int argc, char** argv)
         clock.start();
         for (int i = 0; i < kFetchesPerRound; ++i) {
             Text target = url;
-            if (fetchPage(target).size() != page.size())
+            const FetchResult fetched = fetchPage(target);
+            if (!fetched || fetched->size() != page.size())
                 return -1;
         }
         return double(clock.nsecsElapsed()) / 1e6 / kFetchesPerRound;
@@ -129,9 +130,9 @@ int main(int argc, char** argv)
         const double cpuBefore = threadCpuMs();
         QElapsedTimer wall;
         wall.start();
-        const Bytes timedOut = fetchPage(silent, {.timeoutSeconds = 2});
+        const FetchResult fetched = fetchPage(silent, {.timeoutSeconds = 2});
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
-        if (timedOut != fetchTimeoutText()) {
+        if (fetched || fetched.error() != FetchFailure::TimedOut) {
             std::fprintf(stderr, "the silent server did not time out\n");
             return 1;
         }

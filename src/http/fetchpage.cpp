@@ -11,15 +11,10 @@
 
 namespace zentrap::http {
 
-Text fetchTimeoutText()
-{
-    return gbk("超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。");
-}
-
-Bytes fetchPage(Text& url, const FetchOptions& options)
+FetchResult fetchPage(Text& url, const FetchOptions& options)
 {
     if (url.trimmed().isEmpty())
-        return {};
+        return Bytes();
     if (!url.startsWith("http://") && !url.startsWith("https://"))
         url.prepend("http://");
 
@@ -42,7 +37,7 @@ Bytes fetchPage(Text& url, const FetchOptions& options)
         Deadline::in(timeoutMs), WhileWaiting::DispatchEvents);
     if (!inTime) {
         qCWarning(lcHttp).noquote() << "page fetch of" << loggableUrl(url) << "timed out after" << timeoutMs << "ms";
-        return fetchTimeoutText();
+        return unexpected(FetchFailure::TimedOut);
     }
 
     if (options.rawHeaders)

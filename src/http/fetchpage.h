@@ -2,9 +2,10 @@
 // The page fetch: the program's way to load a page without freezing its window. The
 // exchange (pagerequest.h) runs on a pool thread while the window thread keeps dispatching
 // events, so other handlers (another fetch included) can run inside the wait. At the
-// time-out the call returns a fixed explanatory text in place of the page at once; the
-// abandoned exchange is cancelled and nothing it produces later reaches the caller.
+// time-out the call returns at once, saying so; the abandoned exchange is cancelled and nothing
+// it produces later reaches the caller.
 
+#include "core/expected.h"
 #include "core/text.h"
 
 #include <optional>
@@ -39,13 +40,17 @@ struct FetchOptions {
     std::optional<bool> followRedirects{}; // default true
 };
 
-// Returns the page, the empty byte array (blank URL), or the time-out text. A URL that starts
-// with neither "http://" nor "https://" gets "http://" in front, and `url` is updated so the
-// caller sees what was fetched. Output arguments are written only when the exchange
-// completed in time.
-Bytes fetchPage(Text& url, const FetchOptions& options = {});
+// Why a fetch brought no page.
+enum class FetchFailure {
+    TimedOut, // the time limit passed first
+};
 
-// What a timed-out fetch returns in place of the page (GBK).
-Text fetchTimeoutText();
+using FetchResult = Expected<Bytes, FetchFailure>;
+
+// Returns the page (empty for a blank URL, or when the exchange failed), or FetchFailure::TimedOut.
+// A URL that starts with neither "http://" nor "https://" gets "http://" in front, and `url` is
+// updated so the caller sees what was fetched. Output arguments are written only when the
+// exchange completed in time.
+FetchResult fetchPage(Text& url, const FetchOptions& options = {});
 
 } // namespace zentrap::http

@@ -56,7 +56,7 @@ int runTool(int argc, char** argv, int in, int out, int err)
     const Options& options = parsed.options;
     Output output(writeToDescriptor(out), options.lineBuffered.value_or(::isatty(out) == 1));
     if (options.help || options.version) {
-        output.append(options.help ? helpText() : QByteArray("zentrap-link " ZENTRAP_LINKTOOL_VERSION "\n"));
+        output.append(options.help ? helpText() : QByteArray("zentrap-link ") + settings::version + '\n');
         return output.flush() ? kAllConverted : kSomeFailed;
     }
 

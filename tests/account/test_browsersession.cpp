@@ -223,10 +223,13 @@ void TestBrowserSession::handOverSettles()
     http::loginRequest(m_service->url("/check?u=b&cachetime=2"), {.rawHeaders = &headers});
     QTRY_COMPARE_WITH_TIMEOUT(browserAdds.size(), 4, 20000);
 
-    // Quiet afterwards: each change went across once and nothing came back.
-    QTest::qWait(500);
-    QCOMPARE(browserAdds.size(), 4);
-    QCOMPARE(storeChanges.size(), 3); // two page cookies, one exchange
+    // Quiet afterwards: each change went across once and nothing came back. A last cookie the
+    // page sets crosses the same way after any echo of the earlier ones: once it is in the
+    // store, an echo would be counted too.
+    page.view.page()->runJavaScript(QStringLiteral("document.cookie = 'lastcookie=1; path=/';"));
+    QTRY_VERIFY_WITH_TIMEOUT(storeHolds("lastcookie"), 20000);
+    QCOMPARE(browserAdds.size(), 5);
+    QCOMPARE(storeChanges.size(), 4); // three page cookies, one exchange
 }
 
 QTEST_MAIN(TestBrowserSession)

@@ -1,4 +1,5 @@
 #include "account/cookiehandover.h"
+#include "cookiebuilder.h"
 
 #include <QtTest>
 
@@ -9,18 +10,9 @@ Q_DECLARE_METATYPE(zentrap::http::Cookie)
 using namespace zentrap;
 using namespace zentrap::account;
 using http::Cookie;
+using test::cookie;
 
 namespace {
-
-Cookie cookie(const QByteArray& name, const QByteArray& value, const QByteArray& domain = "a.test", bool hostOnly = true)
-{
-    Cookie made;
-    made.name = name;
-    made.value = value;
-    made.domain = domain;
-    made.hostOnly = hostOnly;
-    return made;
-}
 
 // What the browser reports after taking a cookie: the form its store gives back.
 QNetworkCookie asReported(const Cookie& sent)

@@ -85,13 +85,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("published");
         QTest::addColumn<bool>("update");
+        // Relative to the build's own version, whatever it is configured to.
+        const QByteArray ours(settings::version);
+        QByteArray higher = ours;
+        higher.back() = char(higher.back() + 1);
+        QByteArray lower = ours;
+        lower.back() = char(lower.back() - 1);
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("1") << QByteArray("1") << false;
-        QTest::newRow("0.9") << QByteArray("0.9") << false;
-        QTest::newRow("2") << QByteArray("2") << true;
-        QTest::newRow("1.0") << QByteArray("1.0") << true;
-        QTest::newRow("10") << QByteArray("10") << true;
-        QTest::newRow("A") << QByteArray("A") << true;
+        QTest::newRow("ours") << ours << false;
+        QTest::newRow("last byte lower") << lower << false;
+        QTest::newRow("last byte higher") << higher << true;
+        QTest::newRow("ours with more") << ours + ".0" << true;
+        QTest::newRow("ours with a zero") << ours + "0" << true;
     }
     void publishedVersionDecidesThePath()
     {

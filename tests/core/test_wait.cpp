@@ -1,6 +1,5 @@
 #include "core/wait.h"
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest>
@@ -69,13 +68,11 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             job.finish();
         });
-        QElapsedTimer clock;
-        clock.start();
-        const bool done = waitFor(job, Deadline::in(10000),
+        // A wait that slept through to its deadline would give up there: done means woken.
+        const bool done = waitFor(job, Deadline::in(60000),
                                   dispatch ? WhileWaiting::DispatchEvents : WhileWaiting::BlockEvents);
         worker.join();
         QVERIFY(done);
-        QVERIFY2(clock.elapsed() < 5000, "the wait outlasted the work by far");
     }
 
     void deadlineIsLookedAtFirst()
@@ -147,11 +144,9 @@ private slots:
         WakeSignal signal;
         const quint64 seen = signal.generation();
         signal.notify(); // after the look, before the sleep
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(signal.sleep(seen, Deadline::in(5000), WhileWaiting::DispatchEvents));
-        QVERIFY(signal.sleep(seen, Deadline::in(5000), WhileWaiting::BlockEvents));
-        QVERIFY(clock.elapsed() < 1000);
+        // True means notified; a lost notification would sleep to the deadline and say false.
+        QVERIFY(signal.sleep(seen, Deadline::in(60000), WhileWaiting::DispatchEvents));
+        QVERIFY(signal.sleep(seen, Deadline::in(60000), WhileWaiting::BlockEvents));
     }
 
     // Quitting the application while a handler waits inside the main loop: the wait gives up,

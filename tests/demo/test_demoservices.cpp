@@ -64,7 +64,7 @@ QList<Hit> searchPage(const QByteArray& site, const QString& keyword, int page)
 {
     Text url = site + "/s.php?w= " + http::percentEncode(fromWidget(keyword)) + "&order=0&page="
         + QByteArray::number(page);
-    const Text converted = utf8ToGbk(textOf(http::fetchPage(url, {.timeoutSeconds = 20})));
+    const Text converted = utf8ToGbk(textOf(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes())));
     QList<Hit> hits;
     QRegularExpressionMatchIterator matches = resultPattern().globalMatch(toWidget(converted));
     while (matches.hasNext()) {
@@ -226,7 +226,7 @@ private slots:
     {
         QFETCH(QByteArray, page);
         Text url = m_demo->address(QStringLiteral("site")) + "/s.php?w=%20&order=0&page=" + page;
-        const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}));
+        const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes()));
         QVERIFY2(html.contains(u"</html>"), qPrintable(html));
         QVERIFY(!resultPattern().match(html).hasMatch());
         static const QRegularExpression link(QStringLiteral("page=(-?\\d+)"));
@@ -283,11 +283,11 @@ private slots:
         QCOMPARE(counts, (QSet<qsizetype>{1, 2, 3}));
     }
 
-    void updatePagePublishesVersionOneAndServesItsArchive()
+    void updatePagePublishesTheProgramsVersionAndServesItsArchive()
     {
         const update::PublishedUpdate published =
             update::UpdateCheck(m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm", 10s).published();
-        QCOMPARE(published.version, QByteArray("1"));
+        QCOMPARE(published.version, QByteArray(settings::version));
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("Zentrap.rar"));
         const QByteArray failure =
@@ -295,7 +295,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), failure.constData());
         QFile archive(target);
         QVERIFY(archive.open(QIODevice::ReadOnly));
-        QCOMPARE(archive.readAll(), demo::releaseArchive(QStringLiteral("1")));
+        QCOMPARE(archive.readAll(), demo::releaseArchive(QString::fromUtf8(settings::version)));
         expectSignedByTheDemo(published, target);
     }
 
@@ -457,6 +457,30 @@ private slots:
             const Text page = http::xmlHttpRequest(here, {}, {.connectMs = 10000, .stallMs = 20000});
             QVERIFY2(page.contains("<h1>") && !page.contains("404"), url.constData());
         }
+    }
+
+    // One host may serve two services (a build configured so): one listener answers for both.
+    void servicesOnOnePortShareItsListener()
+    {
+        QTcpServer free;
+        QVERIFY(free.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(free.serverPort());
+        free.close();
+        DemoProcess demo({QStringLiteral("--play-port"), port, QStringLiteral("--offline-port"), port});
+        QVERIFY2(demo.isReady(), demo.errorOutput().constData());
+        QCOMPARE(demo.address(QStringLiteral("play")), demo.address(QStringLiteral("offline")));
+        QCOMPARE(QString::number(demo.port(QStringLiteral("play"))), port);
+        const auto page = [](const QByteArray& url) {
+            return http::xmlHttpRequest(url, {}, {.connectMs = 10000, .stallMs = 20000});
+        };
+        const Text play = page(demo.address(QStringLiteral("play")) + "/home.html");
+        const Text offline = page(demo.address(QStringLiteral("offline")) + "/lixian_login.html");
+        for (const Text& served : {play, offline}) {
+            QVERIFY(!served.isEmpty());
+            QVERIFY(served != demo::notFoundPage());
+        }
+        QVERIFY(play != offline);
+        QCOMPARE(demo.stop(SIGINT), 0);
     }
 
     void busyPortIsNamed_data()

@@ -225,7 +225,7 @@ void TestFlows::init()
     m_window->accountWindows().setServices(account);
 
     QCOMPARE(app::onMainWindowCreated(*m_window, services), app::StartupPath::Normal);
-    QCOMPARE(m_window->publishedVersionEdit->text(), QStringLiteral("1"));
+    QCOMPARE(m_window->publishedVersionEdit->text(), QString::fromUtf8(settings::version));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -37,12 +37,22 @@ QStringList defaultPorts()
             QStringLiteral("--ftp-port"),     QString::number(portOf(settings::updateFtpHost, true))};
 }
 
-bool settingsNameTheDemo()
+// Why the demo cannot stand in for the services this build names (the demo's own words), or
+// empty when it can.
+QByteArray whyTheDemoCannotServe()
 {
     QProcess check;
     check.start(DemoProcess::program(), {QStringLiteral("--check-settings")});
-    return check.waitForFinished(10000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit)
+        return "zentrap_demo --check-settings did not answer";
+    if (check.exitCode() == 0)
+        return {};
+    const QByteArray said = check.readAllStandardOutput().trimmed().replace('\n', "; ");
+    return said.isEmpty() ? QByteArray("zentrap_demo --check-settings refused this build's settings") : said;
 }
+
+// Newer than the build's own version, compared byte by byte as the program does.
+QByteArray newerVersion() { return QByteArray(settings::version) + '1'; }
 
 QByteArray sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
@@ -59,13 +69,13 @@ class TestProgram : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!settingsNameTheDemo())
-            QSKIP("this build names outside services, not the demo's");
+        if (const QByteArray why = whyTheDemoCannotServe(); !why.isEmpty())
+            QSKIP(QByteArray("the demo cannot stand in for this build's services: " + why).constData());
     }
 
     void newerPublishedVersionDownloadsTheUpdateAndEnds()
     {
-        DemoProcess demo(defaultPorts() << QStringLiteral("--publish-version") << QStringLiteral("2"));
+        DemoProcess demo(defaultPorts() << QStringLiteral("--publish-version") << QString::fromLatin1(newerVersion()));
         QVERIFY2(demo.isReady(), demo.errorOutput().constData());
 
         // The archive goes into the program's own directory: run a copy from a folder of its own.
@@ -79,7 +89,7 @@ private slots:
         // for the version its page publishes, which a default build trusts.
         {
             QFile previous(folder.filePath(QStringLiteral("bin/Zentrap.rar")));
-            QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(demo::releaseArchive(QStringLiteral("1"))) > 0);
+            QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(demo::releaseArchive(QString::fromUtf8(settings::version))) > 0);
         }
         XdgDesktop desktop;
         desktop.registerHandler(QStringLiteral("http"));
@@ -97,7 +107,7 @@ private slots:
 
         const QByteArray archive = fileContent(folder.filePath(QStringLiteral("bin/Zentrap.rar")));
         QVERIFY(!archive.isEmpty());
-        QCOMPARE(sha256(archive), sha256(demo::releaseArchive(QStringLiteral("2"))));
+        QCOMPARE(sha256(archive), sha256(demo::releaseArchive(QString::fromLatin1(newerVersion()))));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("bin/Zentrap.rar.part"))));
         // The main window never came: no skin was written for it, and no page was opened on
         // closing it.

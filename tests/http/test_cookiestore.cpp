@@ -1,23 +1,11 @@
 #include "http/cookiestore.h"
+#include "cookiebuilder.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace zentrap::http;
-
-namespace {
-
-Cookie cookie(const QByteArray& name, const QByteArray& value, const QByteArray& domain = "a.test", bool hostOnly = true)
-{
-    Cookie made;
-    made.name = name;
-    made.value = value;
-    made.domain = domain;
-    made.hostOnly = hostOnly;
-    return made;
-}
-
-} // namespace
+using zentrap::test::cookie;
 
 class TestCookieStore : public QObject {
     Q_OBJECT

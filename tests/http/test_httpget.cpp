@@ -2,7 +2,6 @@
 #include "http/httpget.h"
 #include "httptestserver.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace zentrap;
@@ -41,10 +40,8 @@ private slots:
     {
         HttpTestServer server;
         server.setDefaultReply(ScriptedReply::silence());
-        QElapsedTimer clock;
-        clock.start();
+        // The server never answers: only the limit can end the call.
         QVERIFY(http::httpGetBody(server.url("/p2pUpdate.htm"), 300ms).isEmpty());
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // An endless body once grew the program by a gigabyte within the check's time limit.

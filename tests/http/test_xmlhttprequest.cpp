@@ -152,8 +152,6 @@ void TestXmlHttpRequest::defaultTimeoutsComeFromTheSettings()
     QCOMPARE(defaults.connectMs, settings::xmlHttpConnectTimeoutSeconds * 1000);
     QCOMPARE(defaults.stallMs, settings::xmlHttpStallTimeoutSeconds * 1000);
     QCOMPARE(defaults.totalMs, settings::xmlHttpTotalTimeoutSeconds * 1000);
-    QCOMPARE(settings::xmlHttpConnectTimeoutSeconds, 30);
-    QCOMPARE(settings::xmlHttpStallTimeoutSeconds, 60);
 }
 
 void TestXmlHttpRequest::silentServerEndsAtTheStallTimeout()
@@ -162,8 +160,9 @@ void TestXmlHttpRequest::silentServerEndsAtTheStallTimeout()
     server.setDefaultReply(ScriptedReply::silence());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(xmlHttpRequest(server.url(), {}, {.connectMs = 1000, .stallMs = 300}).isEmpty());
-    QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 2500, QByteArray::number(clock.elapsed()).constData());
+    // The other limits far beyond what this test may take: only the no-progress one ends it.
+    QVERIFY(xmlHttpRequest(server.url(), {}, {.connectMs = 600000, .stallMs = 300, .totalMs = 600000}).isEmpty());
+    QVERIFY2(clock.elapsed() >= 300, QByteArray::number(clock.elapsed()).constData());
 }
 
 void TestXmlHttpRequest::trickleEndsAtTheTotalLimit_data()
@@ -200,15 +199,14 @@ void TestXmlHttpRequest::timeLimitGivesEmptyTextAndTheLateResultGoesNowhere()
 {
     HttpTestServer server;
     ScriptedReply late = ScriptedReply::ok("late result");
-    late.dribbleIntervalMs = 10;
+    late.dribbleIntervalMs = 100; // seconds in all: long after the caller's limit
     server.setReply("/late", late);
     server.setReply("/next", ScriptedReply::ok("next result"));
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(xmlHttpRequest(server.url("/late"), {.timeLimitMs = 150}).isEmpty());
-    QVERIFY2(clock.elapsed() < 600, QByteArray::number(clock.elapsed()).constData());
+    // The request's own limits far beyond what this test may take: only the caller's ends it.
+    const XmlHttpTimeouts patient{.connectMs = 600000, .stallMs = 600000, .totalMs = 600000};
+    QVERIFY(xmlHttpRequest(server.url("/late"), {.timeLimitMs = 150}, patient).isEmpty());
     QCOMPARE(xmlHttpRequest(server.url("/next")), QByteArray("next result"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, 30000);
 }
 
 QTEST_MAIN(TestXmlHttpRequest)

@@ -382,7 +382,7 @@ private slots:
 
         const Run version = runTool({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.out, QByteArray("zentrap-link " ZENTRAP_PROJECT_VERSION "\n"));
+        QCOMPARE(version.out, QByteArray("zentrap-link ") + settings::version + '\n');
         QCOMPARE(runTool({QStringLiteral("-V")}).out, version.out);
     }
 

@@ -23,8 +23,9 @@ public:
 
     // The argument lists of the recording program's starts so far, oldest first.
     QList<QStringList> launches() const;
-    // Waits (briefly, processing events) until at least `count` starts were recorded.
-    bool waitForLaunches(int count, int timeoutMs = 5000) const;
+    // Waits (processing events) until at least `count` starts were recorded; false when they
+    // are not there within `timeoutMs`, which only a failure reaches.
+    bool waitForLaunches(int count, int timeoutMs = 60000) const;
 
     QString root() const { return m_dir.path(); }
     QString recorder() const { return m_dir.filePath(QStringLiteral("bin/record")); }

@@ -110,9 +110,6 @@ public:
     AccountWindows& accountWindows() { return *m_accountWindows; }
     SearchForm& search() { return *m_search; }
 
-    // Stands in for the VOD window when set: tests that only need to see it asked for.
-    std::function<void()> vodWindowStandIn;
-
 public slots:
     // Converts what addressEdit holds; the torrent and result features call it after writing
     // a link into addressEdit.

@@ -2,7 +2,7 @@
 #include "gui/codec/converterform.h"
 #include "codec/linkschemes.h"
 #include "core/text.h"
-#include "recordingdesktop.h"
+#include "mainwindowfixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,19 +33,11 @@ QStringList linksOf(const QString& address)
 
 } // namespace
 
-class TestConverterForm : public QObject {
+class TestConverterForm : public QObject, private test::MainWindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        desktop = std::make_unique<test::RecordingDesktop>();
-        window = std::make_unique<MainWindow>();
-    }
-    void cleanup()
-    {
-        window.reset();
-        desktop.reset();
-    }
+    void init() { setUpMainWindow(); }
+    void cleanup() { tearDownMainWindow(); }
 
     // --- through the window
 
@@ -298,9 +290,6 @@ private:
         cells[0] = first;
         list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
-
-    std::unique_ptr<test::RecordingDesktop> desktop;
-    std::unique_ptr<MainWindow> window;
 };
 
 QTEST_MAIN(TestConverterForm)

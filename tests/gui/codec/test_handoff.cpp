@@ -1,6 +1,6 @@
 #include "gui/shell/mainwindow.h"
 #include "platform/automation.h"
-#include "recordingdesktop.h"
+#include "mainwindowfixture.h"
 #include "xdgdesktop.h"
 
 #include <QLineEdit>
@@ -60,14 +60,9 @@ const QString kFlashGetLink = QStringLiteral("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9
 
 } // namespace
 
-class TestHandoff : public QObject {
+class TestHandoff : public QObject, private test::MainWindowFixture {
     Q_OBJECT
 private:
-    std::unique_ptr<test::RecordingDesktop> m_desktop;
-    std::unique_ptr<gui::MainWindow> m_window;
-
-    QPushButton* button(const char* name) { return m_window->findChild<QPushButton*>(QString::fromUtf8(name)); }
-    QLineEdit* box(const char* name) { return m_window->findChild<QLineEdit*>(QString::fromUtf8(name)); }
     void convert(const QString& address)
     {
         box("地址编辑框")->setText(address);
@@ -75,16 +70,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_desktop = std::make_unique<test::RecordingDesktop>();
-        m_window = std::make_unique<gui::MainWindow>();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_desktop.reset();
-    }
+    void init() { setUpMainWindow(); }
+    void cleanup() { tearDownMainWindow(); }
 
     void convertedLinksAreHandedOverInOrder()
     {
@@ -101,7 +88,7 @@ private slots:
                                        {QStringLiteral("FG2CatchUrl.Netscape"), QStringLiteral("AddUrl"), {kFlashGetLink, QString(), kFlashGetLink}},
                                    }));
         QCOMPARE(automation.alive, 0);
-        QVERIFY(m_desktop->messages.isEmpty());
+        QVERIFY(desktop->messages.isEmpty());
     }
 
     void handTypedLinkIsHandedOverUnchecked()
@@ -129,10 +116,10 @@ private slots:
         button(buttonName.toUtf8().constData())->click();
         QCOMPARE(automation.created.size(), 1);
         QVERIFY(automation.calls.isEmpty());
-        QCOMPARE(m_desktop->messages.size(), 1);
-        QCOMPARE(m_desktop->messages[0].text, message);
-        QCOMPARE(m_desktop->messages[0].title, QStringLiteral("提示"));
-        QCOMPARE(m_desktop->messages[0].icon, gui::MessageIcon::Information);
+        QCOMPARE(desktop->messages.size(), 1);
+        QCOMPARE(desktop->messages[0].text, message);
+        QCOMPARE(desktop->messages[0].title, QStringLiteral("提示"));
+        QCOMPARE(desktop->messages[0].icon, gui::MessageIcon::Information);
     }
 
     void emptyBoxesDoNothing()
@@ -144,7 +131,7 @@ private slots:
         button("迅雷下载")->click();
         button("快车下载")->click();
         QVERIFY(automation.created.isEmpty());
-        QVERIFY(m_desktop->messages.isEmpty());
+        QVERIFY(desktop->messages.isEmpty());
     }
 
     void everyClickReleasesItsObject()
@@ -171,7 +158,7 @@ private slots:
         button("快车下载")->click();
         QVERIFY(xdg.waitForLaunches(2));
         QCOMPARE(xdg.launches(), (QList<QStringList>{{kThunderLink}, {kFlashGetLink}}));
-        QVERIFY(m_desktop->messages.isEmpty());
+        QVERIFY(desktop->messages.isEmpty());
     }
 
     void shellCharactersInALinkStayText()
@@ -185,7 +172,11 @@ private slots:
         button("迅雷下载")->click();
         QVERIFY(xdg.waitForLaunches(1));
         QCOMPARE(xdg.launches(), QList<QStringList>{{link}});
-        QTest::qWait(100);
+        // A plain link handed over the same way after it: once that has arrived, a command the
+        // first one smuggled in would have run.
+        box("迅雷地址编辑框")->setText(QStringLiteral("thunder://plain"));
+        button("迅雷下载")->click();
+        QVERIFY(xdg.waitForLaunches(2));
         QVERIFY(!QFile::exists(marker));
     }
 
@@ -195,10 +186,10 @@ private slots:
         convert(QStringLiteral("http://h/c.rar"));
         button("迅雷下载")->click();
         button("快车下载")->click();
-        QCOMPARE(m_desktop->messages.size(), 2);
-        QCOMPARE(m_desktop->messages[0].text, QStringLiteral("您还没有安装迅雷"));
-        QCOMPARE(m_desktop->messages[1].text, QStringLiteral("您还没有安装网际快车"));
-        QCOMPARE(m_desktop->messages[1].title, QStringLiteral("提示"));
+        QCOMPARE(desktop->messages.size(), 2);
+        QCOMPARE(desktop->messages[0].text, QStringLiteral("您还没有安装迅雷"));
+        QCOMPARE(desktop->messages[1].text, QStringLiteral("您还没有安装网际快车"));
+        QCOMPARE(desktop->messages[1].title, QStringLiteral("提示"));
         QVERIFY(xdg.launches().isEmpty());
     }
 };

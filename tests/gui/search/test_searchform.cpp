@@ -1,4 +1,6 @@
 #include "gui/shell/mainwindow.h"
+#include "gui/account/accountwindows.h"
+#include "gui/account/servicewindows.h"
 #include "gui/search/searchform.h"
 #include "codec/linkschemes.h"
 #include "core/text.h"
@@ -22,6 +24,32 @@ using test::doubleClickRow;
 using test::rowsOf;
 
 namespace {
+
+// Stands in for the browser module: its VOD window records every request to show it and never
+// shows, so each request comes to it anew, as it would with the real window closed between them.
+class StandInServiceWindows final : public ServiceWindows {
+public:
+    std::function<void()> vodShown;
+
+    QWidget* newVodWindow(account::PageAutomation*, const QString&) override { return new VodWindow(this, &m_holder); }
+    QWidget* newOfflineWindow(const QString&) override { return new QWidget(&m_holder); }
+
+private:
+    class VodWindow final : public QWidget {
+    public:
+        VodWindow(StandInServiceWindows* owner, QWidget* holder) : QWidget(holder), m_owner(owner) {}
+        void setVisible(bool visible) override
+        {
+            if (visible && m_owner->vodShown)
+                m_owner->vodShown();
+        }
+
+    private:
+        StandInServiceWindows* m_owner;
+    };
+
+    QWidget m_holder; // owns the windows the account windows have not deleted
+};
 
 void selectRow(QTreeWidget* list, int row)
 {
@@ -84,6 +112,7 @@ class TestSearchForm : public QObject {
 
     std::unique_ptr<test::RecordingDesktop> desktop;
     std::unique_ptr<ResourceSite> site;
+    std::unique_ptr<StandInServiceWindows> serviceWindows;
     std::unique_ptr<MainWindow> window;
     int vodShown = 0;
 
@@ -149,9 +178,13 @@ private slots:
     {
         desktop = std::make_unique<test::RecordingDesktop>();
         site = std::make_unique<ResourceSite>();
+        serviceWindows = std::make_unique<StandInServiceWindows>();
         window = std::make_unique<MainWindow>();
         vodShown = 0;
-        window->vodWindowStandIn = [this] { ++vodShown; };
+        serviceWindows->vodShown = [this] { ++vodShown; };
+        AccountServices services = AccountServices::fromSettings();
+        services.serviceWindows = [this] { return serviceWindows.get(); };
+        window->accountWindows().setServices(services);
         useSite(site->site());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -159,6 +192,7 @@ private slots:
     void cleanup()
     {
         window.reset();
+        serviceWindows.reset();
         site.reset();
         desktop.reset();
     }
@@ -290,6 +324,13 @@ private slots:
         expectResultColumns();
         QVERIFY(desktop->messages.isEmpty());
         expectIdleButtons(true);
+    }
+
+    // The search reads a fixed text in place of a result page that did not come in time.
+    void timedOutPageReadsAsTheFixedText()
+    {
+        QCOMPARE(pageFetchTimeoutText(),
+                 gbk("超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。"));
     }
 
     // A press while the page is still on its way: the controls are disabled, and whatever
@@ -558,7 +599,7 @@ private slots:
         searchFor(u"中"_qs);
         window->addressEdit->setText(u"untouched"_qs);
         QStringList clipboardWhenShown;
-        window->vodWindowStandIn = [&] {
+        serviceWindows->vodShown = [&] {
             ++vodShown;
             clipboardWhenShown << desktop->clipboard;
         };

@@ -124,7 +124,7 @@ private slots:
             {"地址编辑框", "QLineEdit", window, {107, 209, 540, 24}, {}},
             {"地址转换1", "QPushButton", window, {655, 209, 80, 24}, QStringLiteral("地址转换")},
             {"编辑框3", "QLineEdit", window, {8, 232, 48, 20}, {}, false},
-            {"编辑框4", "QLineEdit", window, {62, 232, 48, 20}, QStringLiteral("1"), false},
+            {"编辑框4", "QLineEdit", window, {62, 232, 48, 20}, QString::fromUtf8(settings::version), false},
             {"标签6", "QLabel", window, {130, 234, 488, 18},
              QStringLiteral("支持主流下载格式，拖拽Torrent文件，自动识别迅雷，flashget，QQ旋风 ，磁力地址等转换")},
             {"分组框1", "QGroupBox", window, {3, 254, 741, 144}, {}},
