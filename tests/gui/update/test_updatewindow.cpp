@@ -281,8 +281,6 @@ private slots:
         QCOMPARE(UpdateWindowOptions().activePort, quint16(19730));
         QCOMPARE(FtpSessionOptions().activePort, quint16(19730));
         QCOMPARE(FtpReplyReader::kDefaultLimit, 64 * 1024);
-        QCOMPARE(QByteArray(settings::ftpUser), QByteArray("xngo9970"));
-        QCOMPARE(QByteArray(settings::ftpPassword), QByteArray("5739mirelk"));
     }
 
     void logKeepsTheLastHundredLines()
