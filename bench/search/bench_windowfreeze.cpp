@@ -86,12 +86,10 @@ int main(int argc, char** argv)
     const QByteArray scenarios = argc > 2 ? QByteArray(argv[2]) : QByteArray("abcd");
     const int manyHits = argc > 3 ? std::max(1, std::atoi(argv[3])) : 470000;
     test::X11Display display;
-    if (!display.isRunning()) {
+    if (!display.useForThisProcess()) {
         std::fprintf(stderr, "no private X display (Xvfb)\n");
         return 1;
     }
-    qputenv("DISPLAY", display.name().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
 
     test::ResourceSite site;

@@ -26,7 +26,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 using namespace zentrap;
@@ -119,23 +118,6 @@ QMap<QString, QStringList> ownersOf(const QStringList& paths)
         }
     }
     return owners;
-}
-
-quint16 portOf(const char* address, bool hostOnly = false)
-{
-    const QUrl url = QUrl::fromUserInput(QString::fromUtf8(hostOnly ? QByteArray("http://") + address : QByteArray(address)));
-    return quint16(url.port());
-}
-
-// The demo on exactly the ports the packaged program's settings (this build's) name.
-QStringList defaultPorts()
-{
-    return {QStringLiteral("--site-port"),    QString::number(portOf(settings::resourceSite)),
-            QStringLiteral("--member-port"),  QString::number(portOf(settings::memberLoginEndpoint)),
-            QStringLiteral("--play-port"),    QString::number(portOf(settings::cloudPlayHost)),
-            QStringLiteral("--offline-port"), QString::number(portOf(settings::offlineHost)),
-            QStringLiteral("--update-port"),  QString::number(portOf(settings::updateHost, true)),
-            QStringLiteral("--ftp-port"),     QString::number(portOf(settings::updateFtpHost, true))};
 }
 
 } // namespace
@@ -316,7 +298,7 @@ private slots:
         check.start(DemoProcess::program(), {QStringLiteral("--check-settings")});
         if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
             QSKIP("this build names outside services, not the demo's");
-        DemoProcess demo(defaultPorts());
+        DemoProcess demo(DemoProcess::portsOfThisBuild());
         QVERIFY2(demo.isReady(), demo.errorOutput().constData());
         X11Display display;
         QVERIFY(display.isRunning());

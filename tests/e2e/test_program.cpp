@@ -12,30 +12,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 using namespace zentrap;
 using namespace zentrap::test;
 
 namespace {
-
-quint16 portOf(const char* address, bool hostOnly = false)
-{
-    const QUrl url = QUrl::fromUserInput(QString::fromUtf8(hostOnly ? QByteArray("http://") + address : QByteArray(address)));
-    return quint16(url.port());
-}
-
-// The demo on exactly the ports the program's settings name.
-QStringList defaultPorts()
-{
-    return {QStringLiteral("--site-port"),    QString::number(portOf(settings::resourceSite)),
-            QStringLiteral("--member-port"),  QString::number(portOf(settings::memberLoginEndpoint)),
-            QStringLiteral("--play-port"),    QString::number(portOf(settings::cloudPlayHost)),
-            QStringLiteral("--offline-port"), QString::number(portOf(settings::offlineHost)),
-            QStringLiteral("--update-port"),  QString::number(portOf(settings::updateHost, true)),
-            QStringLiteral("--ftp-port"),     QString::number(portOf(settings::updateFtpHost, true))};
-}
 
 // Why the demo cannot stand in for the services this build names (the demo's own words), or
 // empty when it can.
@@ -75,7 +57,7 @@ private slots:
 
     void newerPublishedVersionDownloadsTheUpdateAndEnds()
     {
-        DemoProcess demo(defaultPorts() << QStringLiteral("--publish-version") << QString::fromLatin1(newerVersion()));
+        DemoProcess demo(DemoProcess::portsOfThisBuild() << QStringLiteral("--publish-version") << QString::fromLatin1(newerVersion()));
         QVERIFY2(demo.isReady(), demo.errorOutput().constData());
 
         // The archive goes into the program's own directory: run a copy from a folder of its own.
@@ -117,7 +99,7 @@ private slots:
 
     void currentVersionShowsTheMainWindowAndClosingEndsWithThePages()
     {
-        DemoProcess demo(defaultPorts());
+        DemoProcess demo(DemoProcess::portsOfThisBuild());
         QVERIFY2(demo.isReady(), demo.errorOutput().constData());
         X11Display display;
         QVERIFY(display.isRunning());

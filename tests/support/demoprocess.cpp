@@ -1,6 +1,9 @@
 #include "demoprocess.h"
 
+#include <zentrap/settings.h>
+
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <csignal>
 
@@ -81,6 +84,26 @@ QByteArray DemoProcess::errorOutput() const
 {
     QFile file(m_errors.fileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+
+quint16 portOf(const char* address, bool hostOnly = false)
+{
+    const QUrl url = QUrl::fromUserInput(QString::fromUtf8(hostOnly ? QByteArray("http://") + address : QByteArray(address)));
+    return quint16(url.port());
+}
+
+} // namespace
+
+QStringList DemoProcess::portsOfThisBuild()
+{
+    return {QStringLiteral("--site-port"),    QString::number(portOf(settings::resourceSite)),
+            QStringLiteral("--member-port"),  QString::number(portOf(settings::memberLoginEndpoint)),
+            QStringLiteral("--play-port"),    QString::number(portOf(settings::cloudPlayHost)),
+            QStringLiteral("--offline-port"), QString::number(portOf(settings::offlineHost)),
+            QStringLiteral("--update-port"),  QString::number(portOf(settings::updateHost, true)),
+            QStringLiteral("--ftp-port"),     QString::number(portOf(settings::updateFtpHost, true))};
 }
 
 } // namespace zentrap::test

@@ -40,6 +40,9 @@ public:
     QByteArray errorOutput() const;
 
     static QString program();
+    // The arguments that put the demo on exactly the ports this build's settings name, where
+    // the built program looks for its services.
+    static QStringList portsOfThisBuild();
 
 private:
     QTemporaryFile m_errors;

@@ -156,4 +156,13 @@ bool X11Display::requestClose(std::uint32_t window)
     return xcb_flush(m_connection) > 0;
 }
 
+bool X11Display::useForThisProcess() const
+{
+    if (!isRunning())
+        return false;
+    qputenv("DISPLAY", m_name.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 } // namespace zentrap::test

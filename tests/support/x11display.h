@@ -23,6 +23,9 @@ public:
     bool isRunning() const { return m_connection != nullptr; }
     // ":<n>", for the DISPLAY of the processes to run on it.
     QString name() const { return m_name; }
+    // Makes this display the one the process's own windows go to (X11 platform), for a main()
+    // that does so before it creates its application; false when the display is not running.
+    bool useForThisProcess() const;
 
     // Waits until a top-level window with this title (WM_NAME) is mapped; its id, or 0.
     std::uint32_t waitForMappedWindow(const QByteArray& title, int timeoutMs);

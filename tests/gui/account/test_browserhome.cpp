@@ -99,12 +99,10 @@ int main(int argc, char** argv)
     for (const char* variable : kHomeVariables)
         qputenv(variable, QFile::encodeName(home.path()));
     test::X11Display display;
-    if (!display.isRunning()) {
+    if (!display.useForThisProcess()) {
         std::fprintf(stderr, "no private X display (Xvfb)\n");
         return 1;
     }
-    qputenv("DISPLAY", display.name().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestBrowserHome test(home.path());
     return QTest::qExec(&test, argc, argv);

@@ -137,12 +137,10 @@ private:
 int main(int argc, char** argv)
 {
     test::X11Display display;
-    if (!display.isRunning()) {
+    if (!display.useForThisProcess()) {
         std::fprintf(stderr, "no private X display (Xvfb)\n");
         return 1;
     }
-    qputenv("DISPLAY", display.name().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestDetailRequestWindow test(display);
     return QTest::qExec(&test, argc, argv);
