@@ -40,19 +40,6 @@ bool publish(const QString& path, const QByteArray& archive)
     return file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size();
 }
 
-// The byte count of the last Paused step.
-qint64 pausedAt(const QStringList& log)
-{
-    static const QRegularExpression pattern(QStringLiteral("^Paused (\\d+)$"));
-    qint64 at = -1;
-    for (const QString& line : log) {
-        const QRegularExpressionMatch match = pattern.match(line);
-        if (match.hasMatch())
-            at = match.captured(1).toLongLong();
-    }
-    return at;
-}
-
 bool ended(const test::RecordedSession& session)
 {
     return session.ended(30000);
@@ -175,7 +162,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return session->state().received > 300 * 1024; }, 20000));
         session->pauseDownload();
         QCOMPARE(session.recorder.phase(), Phase::Paused);
-        const qint64 at = pausedAt(session.recorder.log);
+        const qint64 at = test::pausedAt(session.recorder.log);
         QVERIFY(at > 0 && at < kArchiveSize);
         // The part waits in the side file until the download is complete.
         QCOMPARE(QFileInfo(localPath + QStringLiteral(".part")).size(), at);

@@ -50,18 +50,6 @@ bool ended(const FtpSession& session, const test::SessionRecorder& recorder)
     return QTest::qWaitFor([&] { return !recorder.outcomes.isEmpty() && !session.isBusy(); }, 60000);
 }
 
-qint64 pausedAt(const QStringList& log)
-{
-    static const QRegularExpression pattern(QStringLiteral("^Paused (\\d+)$"));
-    qint64 at = -1;
-    for (const QString& line : log) {
-        const QRegularExpressionMatch match = pattern.match(line);
-        if (match.hasMatch())
-            at = match.captured(1).toLongLong();
-    }
-    return at;
-}
-
 } // namespace
 
 class TestSignedUpdate : public QObject {
@@ -207,7 +195,7 @@ private slots:
         session.startDownload(addressOf(m_slowFtp), {});
         QVERIFY(QTest::qWaitFor([&] { return session.state().received > 300 * 1024; }, 30000));
         session.pauseDownload();
-        const qint64 at = pausedAt(recorder.log);
+        const qint64 at = test::pausedAt(recorder.log);
         QVERIFY(at > 0 && at < kArchiveSize);
         QCOMPARE(QFileInfo(partPath()).size(), at);
         QCOMPARE(test::fileContent(archivePath()), m_previous);

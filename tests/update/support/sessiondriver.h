@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMetaEnum>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -192,6 +193,19 @@ inline QByteArray archiveBytes(qsizetype size, quint32 seed = 7)
         bytes[i] = static_cast<char>(x >> 24);
     }
     return bytes;
+}
+
+// The byte count of the last Paused step of a recorder's log; -1 when it never paused.
+inline qint64 pausedAt(const QStringList& log)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Paused (\\d+)$"));
+    qint64 at = -1;
+    for (const QString& line : log) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            at = match.captured(1).toLongLong();
+    }
+    return at;
 }
 
 } // namespace zentrap::test
