@@ -121,15 +121,13 @@ void ArchiveDigest::append(const QByteArray& block)
             return;
         m_shared->feederWaiting = true;
     }
-    for (;;) {
-        const quint64 seen = m_progress.generation();
-        {
+    waitUntil(
+        m_progress,
+        [this] {
             std::lock_guard lock(m_shared->mutex);
-            if (!m_shared->feederWaiting)
-                return;
-        }
-        m_progress.sleep(seen, Deadline::never(), WhileWaiting::BlockEvents);
-    }
+            return !m_shared->feederWaiting;
+        },
+        Deadline::never(), WhileWaiting::BlockEvents);
 }
 
 qsizetype ArchiveDigest::backlog() const
@@ -181,17 +179,15 @@ void ArchiveDigest::startHasher()
 
 std::optional<minisign::Hash> ArchiveDigest::result(Deadline deadline, WhileWaiting mode)
 {
-    for (;;) {
-        const quint64 seen = m_progress.generation();
-        {
+    const bool hashed = waitUntil(
+        m_progress,
+        [this] {
             std::lock_guard lock(m_shared->mutex);
-            if (!m_shared->hasherRunning && m_shared->queue.empty())
-                break;
-        }
-        if (deadline.hasPassed())
-            return std::nullopt;
-        m_progress.sleep(seen, deadline, mode);
-    }
+            return !m_shared->hasherRunning && m_shared->queue.empty();
+        },
+        deadline, mode);
+    if (!hashed)
+        return std::nullopt;
     // The hasher stopped under the lock: what it wrote is all there.
     if (m_shared->spoiled)
         return std::nullopt;
