@@ -290,8 +290,11 @@ private:
         for (const auto& listener : m_listeners) {
             std::string keys;
             for (int i = 0; i < Ftp; ++i) {
-                if (m_servers[i] == listener.get())
-                    keys += (keys.empty() ? "" : "/") + std::string(kServices[i].key);
+                if (m_servers[i] != listener.get())
+                    continue;
+                if (!keys.empty())
+                    keys += '/';
+                keys += kServices[i].key;
             }
             logRequests(*listener, keys);
         }
