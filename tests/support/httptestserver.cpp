@@ -1,5 +1,7 @@
 #include "httptestserver.h"
 
+#include "core/wait.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -104,6 +106,7 @@ struct HttpTestServer::Core : QThread {
     QHash<QByteArray, ScriptedReply> replies;
     ScriptedReply defaultReply = ScriptedReply::ok("ok");
     QList<RecordedRequest> recorded;
+    WakeSignal* requestWake = nullptr;
     int connections = 0;
     int openConnections = 0;
     // Held replies not sent yet; touched on the server thread only.
@@ -196,6 +199,8 @@ struct HttpTestServer::Core : QThread {
             recorded.append(request);
             reply = replies.value(target, defaultReply);
             holdBack = reply.held && !heldReleased;
+            if (requestWake)
+                requestWake->notify();
         }
         reply.held = false;
         if (holdBack) {
@@ -294,6 +299,12 @@ QList<RecordedRequest> HttpTestServer::requests() const
 {
     QMutexLocker lock(&m_core->mutex);
     return m_core->recorded;
+}
+
+void HttpTestServer::setRequestWake(WakeSignal* wake)
+{
+    QMutexLocker lock(&m_core->mutex);
+    m_core->requestWake = wake;
 }
 
 RecordedRequest HttpTestServer::lastRequest() const

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace zentrap {
+class WakeSignal;
+}
+
 namespace zentrap::test {
 
 struct RecordedRequest {
@@ -75,6 +79,9 @@ public:
 
     QList<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;
+    // Notified, from the server's thread, as each request is recorded: a thread that cannot
+    // run events can wait for requests on it. Null: nobody to tell. Outlive the server or unset.
+    void setRequestWake(WakeSignal* wake);
     // Connections the server accepted so far, also those that sent nothing.
     int connectionCount() const;
     // Connections not yet closed by either side.

@@ -1,5 +1,7 @@
 #include "windowprobe.h"
 
+#include "core/wait.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -45,6 +47,7 @@ struct WindowProbe::State {
     std::uint32_t nextSerial = 1;
     std::map<std::uint32_t, Clock::time_point> waiting; // sent, not answered
     int answered = 0;
+    WakeSignal* answerWake = nullptr;
     double longestAnsweredMs = 0;
 
     std::atomic<bool> stopping{false};
@@ -79,6 +82,8 @@ struct WindowProbe::State {
                         longestAnsweredMs = std::max(longestAnsweredMs, msBetween(sent->second, Clock::now()));
                         ++answered;
                         waiting.erase(sent);
+                        if (answerWake)
+                            answerWake->notify();
                     }
                 }
             }
@@ -150,6 +155,12 @@ int WindowProbe::answered() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->answered;
+}
+
+void WindowProbe::setAnswerWake(WakeSignal* wake)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->answerWake = wake;
 }
 
 double WindowProbe::longestSilenceMs() const

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace zentrap {
+class WakeSignal;
+}
+
 namespace zentrap::test {
 
 class WindowProbe {
@@ -29,6 +33,9 @@ public:
     void restart();
     // Pings answered since the last restart.
     int answered() const;
+    // Notified, from the probe's thread, as each ping is answered: a thread that cannot run
+    // events can wait for answers on it. Null: nobody to tell. Outlive the probe or unset.
+    void setAnswerWake(WakeSignal* wake);
     // The longest a ping sent since the last restart waited for its answer, in milliseconds; a
     // ping still unanswered counts until now.
     double longestSilenceMs() const;

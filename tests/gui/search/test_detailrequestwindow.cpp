@@ -3,6 +3,7 @@
 // but takes no input meanwhile. A key pressed and a close asked for during the request come
 // only after it, in their order.
 
+#include "core/wait.h"
 #include "gui/search/searchform.h"
 #include "gui/shell/mainwindow.h"
 #include "recordingdesktop.h"
@@ -49,8 +50,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched == m_viewport) {
             QTreeWidgetItem* first = m_playList->topLevelItem(0);
-            if (first && first->text(0) == kStale)
+            if (first && first->text(0) == kStale) {
                 ++paintsWhileStale;
+                if (m_changed)
+                    m_changed->notify();
+            }
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Z && !m_keySeen) {
             m_keySeen = true;
@@ -61,6 +65,7 @@ protected:
 
 public:
     QObject* m_viewport = nullptr;
+    WakeSignal* m_changed = nullptr; // told of each paint counted
 
 private:
     QTreeWidget* m_playList;
@@ -104,11 +109,16 @@ private slots:
         // The desktop, while the request waits: the user types and asks the window to close,
         // another window covers the list and goes; the page is let go once the window has
         // answered the window manager several times and drawn the list again.
+        // The window thread runs no handler of ours meanwhile, so this side sleeps until the
+        // server, the probe or a paint of the list tells it something changed.
+        WakeSignal changed;
+        site.server().setRequestWake(&changed);
+        probe.setAnswerWake(&changed);
+        moments.m_changed = &changed;
         std::atomic<bool> answered{false};
         std::thread desktopSide([&] {
-            const auto waitFor = [](const std::function<bool()>& condition) {
-                for (int i = 0; i < 12000 && !condition(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto waitFor = [&changed](const std::function<bool()>& condition) {
+                waitUntil(changed, condition, Deadline::in(60000), WhileWaiting::BlockEvents);
             };
             waitFor([&] { return site.server().requests().size() > requestsBefore; });
             probe.restart();
@@ -121,6 +131,9 @@ private slots:
         });
         test::doubleClickRow(window.resultsList, 0);
         desktopSide.join();
+        site.server().setRequestWake(nullptr);
+        probe.setAnswerWake(nullptr);
+        moments.m_changed = nullptr;
 
         QVERIFY2(answered, "the window did not answer the window manager during the request");
         QVERIFY2(moments.paintsWhileStale > 0, "the uncovered list was not drawn again during the request");
