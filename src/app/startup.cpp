@@ -5,10 +5,13 @@
 #include "gui/shell/processobjects.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -22,6 +25,7 @@ StartupPath onMainWindowCreated(gui::MainWindow& window, const StartupServices& 
     window.publishedVersionEdit->setText(toWidget(published));
     const Text local = fromWidget(window.localVersionEdit->text());
     if (isNewerVersion(published, local)) {
+        services.withdrawStyleAhead();
         services.runUpdateWindow();
         return StartupPath::Update;
     }
@@ -40,6 +44,7 @@ int runProgram(const StartupServices& services)
     // The update page is asked for now and read in the created handler: it travels while the
     // main window is built.
     services.startUpdateCheck();
+    services.styleAhead();
 
     // Other windows (login, cloud play) may still be open: the loop ends with the main window.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -52,15 +57,53 @@ int runProgram(const StartupServices& services)
     return 0;
 }
 
-int run(int& argc, char** argv)
+namespace {
+
+// Runs a function once the first window of the program has been drawn, after that frame has
+// gone to the screen: for work the user need not wait for to see the window.
+class AfterFirstFrame : public QObject {
+public:
+    explicit AfterFirstFrame(std::function<void()> then)
+        : m_then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window's own paint event comes first in the pass that draws it; the pass then puts
+        // the frame on the screen before the posted call runs.
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(qApp, std::move(m_then), Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+void setProgramIcon()
 {
-    // Nothing of the browser engine here: it comes with its module and the first service window.
-    QApplication application(argc, argv);
     registerIconResources();
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128})
         icon.addFile(QStringLiteral(":/icon/zentrap-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+}
+
+} // namespace
+
+int run(int& argc, char** argv)
+{
+    // Nothing of the browser engine here: it comes with its module and the first service window.
+    QApplication application(argc, argv);
+    // The icon's five images are decoded as they are added; the window manager shows the icon a
+    // moment after the first frame instead.
+    new AfterFirstFrame(setProgramIcon);
     return runProgram(productionStartupServices());
 }
 

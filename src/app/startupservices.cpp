@@ -34,6 +34,8 @@ StartupServices productionStartupServices()
     };
     services.writeSkinLibrary = gui::writeSkinLibrary;
     services.attachSkin = [] { gui::attachSkin(gui::embeddedSkin()); };
+    services.styleAhead = [] { gui::styleAheadWithSkin(gui::embeddedSkin()); };
+    services.withdrawStyleAhead = gui::withdrawStyleAhead;
     return services;
 }
 

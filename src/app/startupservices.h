@@ -7,10 +7,15 @@
 // Order in which start-up calls them:
 //   writeSkinLibrary      before the main window is loaded
 //   startUpdateCheck      right after: the update page is asked for while the window is built
+//   styleAhead            then, before the main window's controls exist: the skin's sheet, so
+//                         that each control is styled once as it is made, not again when the
+//                         skin is attached
 //   checkForUpdate        while the main window is being created, before it is shown; it takes
 //                         the answer to the request startUpdateCheck sent
-//   runUpdateWindow       only when the published version is newer; the program then ends. It
-//                         gets the archive's signature that the check found on the page
+//   withdrawStyleAhead    only when the published version is newer: nothing of the skin shows
+//                         in the update window
+//   runUpdateWindow       right after; the program then ends. It gets the archive's signature
+//                         that the check found on the page
 //   attachSkin            otherwise, before the main window is shown
 
 #include "core/text.h"
@@ -28,6 +33,9 @@ struct StartupServices {
     std::function<void()> runUpdateWindow = [] {};
     // Writes the skinning library where the skin needs it, unless it is already there.
     std::function<void()> writeSkinLibrary = [] {};
+    // Styles the windows about to be made as the skin will, ahead of it; takes that off again.
+    std::function<void()> styleAhead = [] {};
+    std::function<void()> withdrawStyleAhead = [] {};
     // Applies the embedded skin to the program's windows.
     std::function<void()> attachSkin = [] {};
 };

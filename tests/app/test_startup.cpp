@@ -121,6 +121,9 @@ private slots:
             calls << QStringLiteral("runUpdateWindow");
             whileUpdating = observe();
         };
+        // The skin's sheet is on before the controls are made, so that each is styled once.
+        services.styleAhead = [&] { calls << (mainWindowAlive() ? QStringLiteral("late") : QStringLiteral("styleAhead")); };
+        services.withdrawStyleAhead = [&] { calls << QStringLiteral("withdrawStyleAhead"); };
         services.attachSkin = [&] { calls << QStringLiteral("attachSkin"); };
 
         // On the normal path the loop runs until the user closes the main window.
@@ -143,14 +146,16 @@ private slots:
         QVERIFY(!whileChecking.windowVisible);
         if (update) {
             QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("startUpdateCheck"),
-                                         QStringLiteral("checkForUpdate"), QStringLiteral("runUpdateWindow")}));
+                                         QStringLiteral("styleAhead"), QStringLiteral("checkForUpdate"),
+                                         QStringLiteral("withdrawStyleAhead"), QStringLiteral("runUpdateWindow")}));
             QVERIFY(!whileUpdating.windowVisible);
             QVERIFY(!whileUpdating.dropTargetOn);
             QCOMPARE(whileUpdating.publishedBox, QString::fromLatin1(published));
             QVERIFY(desktop.openedUrls.isEmpty()); // the main window was never shown, so never closed
         } else {
             QCOMPARE(calls, (QStringList{QStringLiteral("writeSkinLibrary"), QStringLiteral("startUpdateCheck"),
-                                         QStringLiteral("checkForUpdate"), QStringLiteral("attachSkin")}));
+                                         QStringLiteral("styleAhead"), QStringLiteral("checkForUpdate"),
+                                         QStringLiteral("attachSkin")}));
             QVERIFY(afterStart.windowVisible);
             QVERIFY(afterStart.dropTargetOn);
             QCOMPARE(afterStart.publishedBox, QString::fromLatin1(published));

@@ -36,9 +36,15 @@ QString skinFilePath()
 void attachSkin(const Bytes& skinFile)
 {
     const QString path = skinFilePath();
-    if (path.isEmpty() || !platform::replaceFile(path, skinFile))
+    if (path.isEmpty() || !platform::replaceFile(path, skinFile)) {
+        removeSkin();
         return;
+    }
     SkinH_AttachEx(QFile::encodeName(path).constData(), "");
 }
+
+void styleAheadWithSkin(const Bytes& skinFile) { styleAhead(skinFile); }
+
+void withdrawStyleAhead() { removeSkin(); }
 
 } // namespace zentrap::gui

@@ -3,6 +3,11 @@
 // version on its first line (".SHE 1"), then a Qt style sheet in UTF-8. One call skins every
 // window of the process, present and future.
 
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
 namespace zentrap::gui {
 
 // Loads the skin file at `lpSkinFile` (a path in the file system's narrow encoding) and
@@ -10,6 +15,18 @@ namespace zentrap::gui {
 // skins of this format are not encrypted, so it is not used. Returns 1 when the skin was
 // applied, 0 when the file is missing, too large or not a skin.
 int SkinH_AttachEx(const char* lpSkinFile, const char* lpPasswd);
+
+// The style sheet a skin file holds; none when it is not a skin of this format or too large.
+std::optional<QString> skinSheet(const QByteArray& content);
+
+// Not entry points of the library: what the program does around its one call.
+// Applies the sheet of a skin file image as SkinH_AttachEx would, so that windows made
+// afterwards are styled once as they are made and the later call finds nothing to redo.
+// False, doing nothing, when the image is not a skin.
+bool styleAhead(const QByteArray& skinFile);
+// Takes a sheet applied ahead off again: the windows are drawn as unskinned, in the style the
+// application had before.
+void removeSkin();
 
 // The largest skin file the engine reads.
 inline constexpr long long kMaxSkinFileBytes = 1024 * 1024;

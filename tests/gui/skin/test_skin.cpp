@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace zentrap;
 using namespace zentrap::gui;
 
@@ -124,10 +126,19 @@ private slots:
         QFile::remove(victim);
     }
 
+    void unwritableSkinPathLeavesTheProgramUnskinned_data()
+    {
+        QTest::addColumn<bool>("styledAhead");
+        QTest::newRow("as attached") << false;
+        QTest::newRow("styled ahead by the start") << true;
+    }
     void unwritableSkinPathLeavesTheProgramUnskinned()
     {
+        QFETCH(bool, styledAhead);
         // What lies there cannot be replaced, so it is not applied either.
         QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("mrhh.she/inside")));
+        if (styledAhead)
+            gui::styleAheadWithSkin(gui::embeddedSkin());
         gui::attachSkin(gui::embeddedSkin());
         QCOMPARE(qApp->styleSheet(), QString());
         QVERIFY(QDir(skinPath()).removeRecursively());
@@ -173,19 +184,34 @@ private slots:
         QTest::newRow("no version published") << QByteArray() << true;
         QTest::newRow("newer version") << QByteArray("2") << false;
     }
+    // The skin's sheet is on while the main window is built. A start that goes on to the update
+    // window takes it off first, so that window shows as on a start that never skinned, in the
+    // style the desktop had, and writes no skin file.
     void startUpSkinsOnlyTheNormalPath()
     {
         QFETCH(QByteArray, published);
         QFETCH(bool, skinned);
         test::RecordingDesktop desktop;
+        QStyle* desktopStyle = QStyleFactory::create(QStringLiteral("Windows"));
+        QVERIFY(desktopStyle);
+        QApplication::setStyle(desktopStyle);
+        const QString desktopStyleName = desktopStyle->name();
         app::StartupServices services = app::productionStartupServices();
         services.checkForUpdate = [published] { return published; };
-        bool updateWindowShown = false;
-        services.runUpdateWindow = [&updateWindowShown] { updateWindowShown = true; };
+        std::optional<QString> sheetOfUpdateWindow, styleOfUpdateWindow;
+        services.runUpdateWindow = [&] {
+            sheetOfUpdateWindow = qApp->styleSheet();
+            styleOfUpdateWindow = QApplication::style()->name();
+        };
+        services.styleAhead();
         gui::MainWindow window;
         app::onMainWindowCreated(window, services);
-        QCOMPARE(updateWindowShown, !skinned);
+        QCOMPARE(sheetOfUpdateWindow.has_value(), !skinned);
         QCOMPARE(QFile::exists(skinPath()), skinned);
+        if (!skinned) {
+            QCOMPARE(*sheetOfUpdateWindow, QString());
+            QCOMPARE(*styleOfUpdateWindow, desktopStyleName);
+        }
         QCOMPARE(qApp->styleSheet().isEmpty(), !skinned);
     }
 
