@@ -2,6 +2,11 @@
 // and then "在线点播" chosen through its menu action, the path a click takes. It prints how
 // long it took from the choice until the page in the cloud-play window finished loading, then
 // stays as the user would leave it, so that the benchmark can read its memory.
+//
+//   bench_vod_host [menu-open-ms]
+//
+// With a time, the "离线高速" menu is opened first and the item chosen after that long, as a
+// hand moves from the menu's title to the item; without, it is chosen at once.
 
 #include "core/modules.h"
 #include "gui/shell/mainwindow.h"
@@ -11,10 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -66,7 +73,15 @@ int main(int argc, char** argv)
         return 1;
     }
     // Chosen once the main window is up and idle, as a user would.
-    QTimer::singleShot(0, &window, [&] {
+    auto* offlineMenu = window.findChild<QMenu*>(QStringLiteral("离线高速"));
+    const int menuOpenMs = argc > 1 ? std::atoi(argv[1]) : -1;
+    if (menuOpenMs >= 0 && !offlineMenu) {
+        std::fprintf(stderr, "the main window has no 离线高速 menu\n");
+        return 1;
+    }
+    const auto choose = [&] {
+        if (menuOpenMs >= 0)
+            offlineMenu->hide();
         clock.start();
         onlineVod->trigger();
         QWidget* vod = nullptr;
@@ -80,6 +95,13 @@ int main(int argc, char** argv)
             return;
         }
         QObject::connect(view, SIGNAL(loadFinished(bool)), &watch, SLOT(finished(bool)));
+    };
+    // Chosen once the main window is up and idle, as a user would.
+    QTimer::singleShot(0, &window, [&] {
+        if (menuOpenMs < 0)
+            return choose();
+        offlineMenu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QTimer::singleShot(menuOpenMs, &window, choose);
     });
     return QApplication::exec();
 }

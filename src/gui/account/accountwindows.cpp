@@ -40,6 +40,7 @@ AccountServices AccountServices::fromSettings()
     services.cloudPlayHost = QString::fromUtf8(settings::cloudPlayHost);
     services.offlineHost = QString::fromUtf8(settings::offlineHost);
     services.serviceWindows = browserModuleWindows;
+    services.readyServiceWindows = preloadBrowserModule;
     return services;
 }
 
@@ -64,6 +65,12 @@ LoginWindow* AccountWindows::showLoginWindow()
     if (!openOne(m_login))
         m_login = new LoginWindow(m_mainWindow, m_services.login);
     return bringToFront(m_login.data());
+}
+
+void AccountWindows::expectServiceWindow()
+{
+    if (m_services.readyServiceWindows)
+        m_services.readyServiceWindows();
 }
 
 ServiceWindows* AccountWindows::serviceWindows()

@@ -31,6 +31,9 @@ struct AccountServices {
     // Makes the service windows: the browser module's unless a test links them in. Null when
     // there are none to be had.
     std::function<ServiceWindows*()> serviceWindows;
+    // Starts readying the service windows in the background, so that the one the user is on the
+    // way to comes sooner; nothing when there is nothing to ready.
+    std::function<void()> readyServiceWindows;
 
     static AccountServices fromSettings();
 };
@@ -50,6 +53,9 @@ public:
     // loaded.
     QWidget* showVodWindow();
     QWidget* showOfflineWindow();
+    // The user opened a menu that leads to a service window: its engine starts loading now,
+    // in the time it takes to choose, instead of after the choice.
+    void expectServiceWindow();
 
     // The open windows; null when closed.
     LoginWindow* loginWindow() const;

@@ -4,8 +4,10 @@
 #include "account/logging.h"
 #include "core/modules.h"
 #include "gui/account/servicewindows.h"
+#include "http/pool.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSurfaceFormat>
@@ -26,7 +28,15 @@ struct ModuleState {
     ServiceWindows* windows = nullptr;
     QString error;
     int loads = 0;
+    // The libraries' load that preloadBrowserModule() started; done once they are in.
+    std::shared_ptr<Job> preload;
+    // Whether that load brought them into the process, written before the job is done.
+    std::shared_ptr<bool> preloaded;
 };
+
+// Every symbol is resolved at load: a module that does not fit the program fails there, with a
+// reason, instead of later in the middle of a window.
+constexpr QLibrary::LoadHints kLoadHints = QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint;
 
 ModuleState& module()
 {
@@ -83,11 +93,43 @@ void prepareBrowserEngineContext()
     shareToolkitContexts();
 }
 
+void preloadBrowserModule()
+{
+    ModuleState& state = module();
+    if (state.windows || (state.preload && !state.preload->isDone()))
+        return;
+    const QString path = findModule(QLatin1String(kBrowserModule));
+    if (path.isEmpty())
+        return;
+    // The engine checks for the share context as it loads, on whichever thread that is.
+    prepareBrowserEngineContext();
+    // Only the libraries: the module's objects are made on the window's thread, by
+    // browserModuleWindows(), which also tells of a load that failed here.
+    auto preloaded = std::make_shared<bool>(false);
+    state.preloaded = preloaded;
+    state.preload = http::runInPool([path, preloaded](const Job&) {
+        QLibrary library(path);
+        library.setLoadHints(kLoadHints);
+        const bool wasLoaded = library.isLoaded();
+        if (!library.load())
+            qCDebug(account::lcAccount) << "preloading the browser module failed:" << library.errorString();
+        *preloaded = !wasLoaded && library.isLoaded();
+    });
+}
+
 ServiceWindows* browserModuleWindows()
 {
     ModuleState& state = module();
     if (state.windows)
         return state.windows;
+    // The rest of a load already under way; the windows still paint meanwhile.
+    bool preloaded = false;
+    if (state.preload) {
+        waitFor(*state.preload, Deadline::never(), WhileWaiting::PaintOnly);
+        preloaded = *state.preloaded;
+        state.preload.reset();
+        state.preloaded.reset();
+    }
 
     const QString path = findModule(QLatin1String(kBrowserModule));
     if (path.isEmpty()) {
@@ -99,13 +141,11 @@ ServiceWindows* browserModuleWindows()
     prepareBrowserEngineContext();
     if (!state.loader) {
         state.loader = new QPluginLoader(path);
-        // Every symbol is resolved now: a module that does not fit the program fails here, with
-        // a reason, instead of later in the middle of a window.
-        state.loader->setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+        state.loader->setLoadHints(kLoadHints);
     }
     const bool wasLoaded = state.loader->isLoaded();
     QObject* root = state.loader->instance();
-    if (!wasLoaded && state.loader->isLoaded())
+    if (preloaded || (!wasLoaded && state.loader->isLoaded()))
         ++state.loads;
     if (!root) {
         state.error = state.loader->errorString();

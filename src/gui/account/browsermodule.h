@@ -20,6 +20,11 @@ class ServiceWindows;
 // browserModuleError() says why; a later call tries again.
 ServiceWindows* browserModuleWindows();
 
+// Starts loading the module's libraries (the engine's among them) on a pool thread, which is
+// most of what the first service window waits for; browserModuleWindows() then only finishes
+// the load. Does nothing when the module is loaded, being loaded, or not found.
+void preloadBrowserModule();
+
 bool browserModuleIsLoaded();
 // How often the module was loaded into this process: 0 until a service window first opens,
 // 1 ever after.

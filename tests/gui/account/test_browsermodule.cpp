@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -146,6 +147,9 @@ void TestBrowserModule::aMissingModuleIsReportedAndOpensNothing()
     {
         MainWindow main;
         main.show();
+        // Opening the menu tries the load ahead; the choice still finds it failed.
+        main.offlineMenu->popup(QPoint());
+        main.offlineMenu->hide();
         main.onlineVodAction->trigger();
         main.offlineDownloadAction->trigger();
         QVERIFY(!main.accountWindows().vodWindow());
@@ -181,6 +185,12 @@ void TestBrowserModule::serviceWindowsComeFromTheModuleLoadedOnce()
         services.cloudPlayHost = services.offlineHost = QString::fromLatin1(m_service->url());
         main.accountWindows().setServices(services);
         main.show();
+
+        // The engine loads while the user points at the item in the opened menu.
+        main.offlineMenu->popup(QPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(mappedFiles(QStringLiteral("zentrap_browser")).size(), qsizetype(1), 30000);
+        QVERIFY(!browserModuleIsLoaded());
+        main.offlineMenu->hide();
 
         main.onlineVodAction->trigger();
         QWidget* vod = main.accountWindows().vodWindow();
