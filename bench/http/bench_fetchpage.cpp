@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     HttpTestServer server;
     server.setReply("/big", ScriptedReply::ok(page));
     server.setReply("/silent", ScriptedReply::silence());
-    const QByteArray url = server.url("/big");
+    const Text url = server.url("/big");
 
     // Milliseconds per fetch over one round of kFetchesPerRound fetches; -1 on failure.
     auto fetchPageRound = [&]() -> double {

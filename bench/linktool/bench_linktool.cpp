@@ -56,9 +56,9 @@ void makeLinks(int count, QByteArray& links, QByteArray& payloads)
     for (int i = 0; i < count; ++i) {
         const auto kind = codec::LinkKind(1 + i % 3);
         QByteArray link;
-        QByteArray address;
+        Text address;
         do {
-            address = randomAddress(random);
+            address = Text(randomAddress(random));
             if (i % 2)
                 address = gbk(address.toStdString()); // the UTF-8 source text written in GBK
             link = kind == codec::LinkKind::Thunder ? codec::encodeThunder(address)

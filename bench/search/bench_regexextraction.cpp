@@ -120,7 +120,7 @@ Text hostilePage(const QByteArray& opening, int anchors, bool lineBreaks)
     page.reserve(total + gap);
     for (int i = 0; i < anchors; ++i)
         page += opening + filler;
-    return page;
+    return Text(page);
 }
 
 } // namespace
@@ -128,7 +128,7 @@ Text hostilePage(const QByteArray& opening, int anchors, bool lineBreaks)
 int main()
 {
     constexpr int kRounds = 11;
-    const Text page = utf8ToGbk(resultPageOf(5000));
+    const Text page = utf8ToGbk(textOf(resultPageOf(5000)));
     const Text pattern = resultPattern();
     RegexHelper regex;
 

@@ -82,7 +82,7 @@ struct SessionTimes {
 
 // The session alone: from the Download press to the end of the transfer. Without a key the
 // archive is taken unchecked; with one it is verified against `trust`.
-SessionTimes sessionRun(const QByteArray& address, const QString& directory, const ArchiveTrust& trust)
+SessionTimes sessionRun(const Text& address, const QString& directory, const ArchiveTrust& trust)
 {
     QFile::remove(directory + QStringLiteral("/Zentrap.rar"));
     QFile::remove(directory + QStringLiteral("/Zentrap.rar.part"));
@@ -120,7 +120,7 @@ SessionTimes sessionRun(const QByteArray& address, const QString& directory, con
 }
 
 // The same through the window, until its modal call returns.
-double windowRun(const QByteArray& address, const QString& directory)
+double windowRun(const Text& address, const QString& directory)
 {
     QFile::remove(directory + QStringLiteral("/Zentrap.rar"));
     UpdateWindowOptions options;
@@ -155,10 +155,10 @@ double curlRun(const QByteArray& address, const QString& directory)
 
 // The signature check: the same download with and without a key, in turns so that the load of
 // the machine falls on both alike, and minisign verifying the same file and signature.
-void verification(const QByteArray& address, const QString& archive, const QString& directory, qint64 sizeMb, int runs)
+void verification(const Text& address, const QString& archive, const QString& directory, qint64 sizeMb, int runs)
 {
     test::MinisignKeyPair key;
-    const QByteArray signature = key.isValid() ? key.sign(archive, "zentrap-version:2 file:Zentrap.rar") : QByteArray();
+    const Text signature = key.isValid() ? key.sign(archive, "zentrap-version:2 file:Zentrap.rar") : Text();
     if (signature.isEmpty()) {
         std::fprintf(stderr, "minisign could not sign the archive\n");
         return;
@@ -233,7 +233,7 @@ void throughput(qint64 sizeMb, int runs)
     }
     // Without a chroot the server's "/" is the file system's: the session, which always asks for
     // an absolute path, names the file in full; curl asks relative to the login directory.
-    const QByteArray sessionAddress = server.addressOf(archive);
+    const Text sessionAddress = server.addressOf(archive);
     const QByteArray curlAddress = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
 
     QList<double> session, curl;
@@ -292,7 +292,7 @@ void silentWait()
         if (step == FtpSession::Step::TimedOut)
             session.stopDownload();
     });
-    session.startDownload("ftp://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/Zentrap.rar", {});
+    session.startDownload("ftp://127.0.0.1:" + Text::number(silent.serverPort()) + "/Zentrap.rar", {});
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuAtStart;
     std::printf("silent server wait: %.1f s wall, %.3f s CPU = %.2f%% of the wait (goal < 1%%)\n", wall, cpu,

@@ -13,7 +13,7 @@ namespace {
 
 Text md5Hex(const Text& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); // lower-case digits
+    return Text(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()); // lower-case digits
 }
 
 // Upper-cases the ASCII letters of GBK text. The second byte of a two-byte character may look

@@ -349,7 +349,7 @@ QByteArrayView stripBlanks(QByteArrayView text)
 Text stripBlanks(const Text& text)
 {
     const QByteArrayView stripped = stripBlanks(QByteArrayView(text));
-    return stripped.size() == text.size() ? text : stripped.toByteArray();
+    return stripped.size() == text.size() ? text : Text(stripped.toByteArray());
 }
 
 } // namespace zentrap::codec

@@ -14,7 +14,7 @@ Text magnetLink(const TorrentFile& torrent, bool upperCase)
             return {};
         prefix = kMagnetV2Prefix;
     }
-    return prefix + (upperCase ? hash.toUpper() : hash).toLatin1();
+    return prefix + Text((upperCase ? hash.toUpper() : hash).toLatin1());
 }
 
 namespace {

@@ -9,7 +9,7 @@
 
 namespace zentrap::http {
 
-Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Text& body)
+Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Bytes& body)
 {
     // The tests here include the colon and the blank, unlike the page engine's, and the
     // content lines of a POST are added whatever the caller wrote.
@@ -65,7 +65,7 @@ Bytes loginRequest(const Text& url, const LoginOptions& options, const LoginTime
         return {};
     }
     if (options.rawHeaders)
-        *options.rawHeaders = result->rawHeaders;
+        *options.rawHeaders = Text(result->rawHeaders);
     return result->body;
 }
 

@@ -49,6 +49,6 @@ Bytes loginRequest(const Text& url, const LoginOptions& options = {}, const Logi
                    std::stop_token stop = {});
 
 // The caller's header text followed by the engine's defaults, in the order they are sent.
-Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Text& body);
+Text loginHeaderText(const Text& url, const Text& method, const Text& headerText, const Bytes& body);
 
 } // namespace zentrap::http

@@ -61,7 +61,7 @@ PageResponse runPageRequest(const PageRequest& request, const std::atomic<bool>*
 
     ExchangeResult result = performExchange(spec);
     response.body = std::move(result.body);
-    response.rawHeaders = std::move(result.rawHeaders);
+    response.rawHeaders = Text(std::move(result.rawHeaders));
     response.receivedCookies = receivedCookiesOf(response.rawHeaders);
     return response;
 }

@@ -58,7 +58,7 @@ Text encodeGbk(QStringView characters)
             break;
         }
     }
-    return ascii ? characters.toLatin1() : fromWidget(characters.toString());
+    return ascii ? Text(characters.toLatin1()) : fromWidget(characters.toString());
 }
 
 } // namespace

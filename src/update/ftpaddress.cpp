@@ -72,12 +72,12 @@ PassiveReply parsePassiveReply(const Text& replyText)
     const qsizetype close = replyText.indexOf(')', open + 1);
     if (close < 0)
         return reply;
-    const QList<Text> fields = replyText.mid(open + 1, close - open - 1).split(',');
+    const QList<QByteArray> fields = replyText.mid(open + 1, close - open - 1).split(',');
     if (fields.size() != 6)
         return reply;
     int numbers[6];
     for (int i = 0; i < 6; ++i) {
-        const std::optional<int> value = byteField(fields[i]);
+        const std::optional<int> value = byteField(Text(fields[i]));
         if (!value)
             return reply;
         numbers[i] = *value;

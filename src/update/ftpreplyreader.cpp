@@ -61,7 +61,7 @@ void FtpReplyReader::frameLines()
         m_scanned = 0;
         if (m_multiLineCode.isEmpty()) {
             if (opensMultiLineReply(line)) {
-                m_multiLineCode = line.first(3).toByteArray();
+                m_multiLineCode = Text(line.first(3).toByteArray());
                 continue;
             }
         } else if (closesMultiLineReply(line, m_multiLineCode)) {

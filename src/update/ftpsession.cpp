@@ -56,11 +56,11 @@ Text dottedIPv4(const QHostAddress& address)
 {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString().toLatin1() : address.toString().toLatin1();
+    return Text(isV4 ? QHostAddress(v4).toString().toLatin1() : address.toString().toLatin1());
 }
 
 // A command as the developer log may show it: the password never.
-QByteArray loggable(const Text& command)
+Text loggable(const Text& command)
 {
     if (command.startsWith("PASS "))
         return "PASS ****";
@@ -338,7 +338,8 @@ bool FtpSession::dataConnectionLoop()
             if (!activeDataServer->isListening())
                 activeDataServer->listen(QHostAddress::AnyIPv4, m_options.activePort);
             // The address the server can reach us at is the one it sees this connection come from.
-            Text fields = dottedIPv4(controlSocket->localAddress()).replace('.', ',');
+            Text fields = dottedIPv4(controlSocket->localAddress());
+            fields.replace('.', ',');
             const quint16 port = activeDataServer->serverPort();
             send("PORT " + fields + ',' + Text::number(port / 256) + ',' + Text::number(port % 256) + "\r\n");
             m_state.replyCode.clear();

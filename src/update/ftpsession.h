@@ -162,13 +162,13 @@ public:
 signals:
     // Download was pressed with a usable address: a new download begins.
     void downloadBegun();
-    void stepTaken(zentrap::update::FtpSession::Step step, const QByteArray& detail);
+    void stepTaken(zentrap::update::FtpSession::Step step, const zentrap::Text& detail);
     void phaseChanged(zentrap::update::FtpSession::Phase phase);
     // Each command as sent (a password as "PASS ****") and each whole reply as it came.
-    void commandSent(const QByteArray& command);
-    void replyReceived(const QByteArray& code, const QByteArray& text);
+    void commandSent(const zentrap::Text& command);
+    void replyReceived(const zentrap::Text& code, const zentrap::Text& text);
     // The address carried credentials, which this download uses.
-    void credentialsFromAddress(const QByteArray& userName, const QByteArray& password);
+    void credentialsFromAddress(const zentrap::Text& userName, const zentrap::Text& password);
     // Neither the address nor the inputs gave credentials: the login is anonymous.
     void anonymousLoginChosen();
     void sizeKnown(qint64 remoteSize);

@@ -33,42 +33,42 @@ private slots:
 void TestMemberLogin::digestIsTripleMd5WithTheCodeUpperCased_data()
 {
     // Expected values computed independently (Python's hashlib) over the GBK bytes.
-    QTest::addColumn<QByteArray>("password");
-    QTest::addColumn<QByteArray>("code");
-    QTest::addColumn<QByteArray>("digest");
-    QTest::newRow("lower-case code") << QByteArray("pass word") << QByteArray("x7kq")
-                                     << QByteArray("9f742dda99962212d5ee79b96b723401");
-    QTest::newRow("mixed-case code") << QByteArray("s3cret") << QByteArray("AbC9")
-                                     << QByteArray("796d4029fcadcd4258700cb3f5b50195");
-    QTest::newRow("GBK password") << gbk("密码") << QByteArray("x7kq") << QByteArray("90f9343847b7fc43fab5410faf4a0032");
-    QTest::newRow("only ASCII letters change") << QByteArray("p") << gbk("k码")
-                                               << QByteArray("1418b6dab32fe1c926fa06365dc0ad35");
-    QTest::newRow("second byte of a GBK character kept") << QByteArray("p") << gbk("k乤") // 乤 is 81 61
-                                                         << QByteArray("38499200e0e32c6212a02f5fc179c971");
-    QTest::newRow("no code") << QByteArray("pw") << QByteArray() << QByteArray("fcfa6730f94bf28d54b2ec0f0edd5bb2");
+    QTest::addColumn<Text>("password");
+    QTest::addColumn<Text>("code");
+    QTest::addColumn<Text>("digest");
+    QTest::newRow("lower-case code") << Text("pass word") << Text("x7kq")
+                                     << Text("9f742dda99962212d5ee79b96b723401");
+    QTest::newRow("mixed-case code") << Text("s3cret") << Text("AbC9")
+                                     << Text("796d4029fcadcd4258700cb3f5b50195");
+    QTest::newRow("GBK password") << gbk("密码") << Text("x7kq") << Text("90f9343847b7fc43fab5410faf4a0032");
+    QTest::newRow("only ASCII letters change") << Text("p") << gbk("k码")
+                                               << Text("1418b6dab32fe1c926fa06365dc0ad35");
+    QTest::newRow("second byte of a GBK character kept") << Text("p") << gbk("k乤") // 乤 is 81 61
+                                                         << Text("38499200e0e32c6212a02f5fc179c971");
+    QTest::newRow("no code") << Text("pw") << Text() << Text("fcfa6730f94bf28d54b2ec0f0edd5bb2");
 }
 
 void TestMemberLogin::digestIsTripleMd5WithTheCodeUpperCased()
 {
-    QFETCH(QByteArray, password);
-    QFETCH(QByteArray, code);
-    QFETCH(QByteArray, digest);
+    QFETCH(Text, password);
+    QFETCH(Text, code);
+    QFETCH(Text, digest);
     QCOMPARE(passwordDigest(password, code), digest);
 }
 
 void TestMemberLogin::requestsCarryTheEncodedAccount_data()
 {
-    QTest::addColumn<QByteArray>("account");
-    QTest::addColumn<QByteArray>("encoded");
-    QTest::newRow("blank stays") << QByteArray("a b") << QByteArray("a b");
-    QTest::newRow("# escaped") << QByteArray("user#1") << QByteArray("user%231");
-    QTest::newRow("GBK as UTF-8 escapes") << gbk("张三") << QByteArray("%E5%BC%A0%E4%B8%89");
+    QTest::addColumn<Text>("account");
+    QTest::addColumn<Text>("encoded");
+    QTest::newRow("blank stays") << Text("a b") << Text("a b");
+    QTest::newRow("# escaped") << Text("user#1") << Text("user%231");
+    QTest::newRow("GBK as UTF-8 escapes") << gbk("张三") << Text("%E5%BC%A0%E4%B8%89");
 }
 
 void TestMemberLogin::requestsCarryTheEncodedAccount()
 {
-    QFETCH(QByteArray, account);
-    QFETCH(QByteArray, encoded);
+    QFETCH(Text, account);
+    QFETCH(Text, encoded);
     QCOMPARE(checkUrl("http://h:81", account), "http://h:81/check?u=" + encoded + "&cachetime=1312036157753");
     // The code goes into the form as it was received: neither upper-cased nor encoded.
     QCOMPARE(loginFormBody(account, "d1g35t", "a&b"),
@@ -77,39 +77,39 @@ void TestMemberLogin::requestsCarryTheEncodedAccount()
 
 void TestMemberLogin::verificationCodeIsCutFromTheCheckCookie_data()
 {
-    QTest::addColumn<QByteArray>("headers");
-    QTest::addColumn<QByteArray>("code");
-    QTest::newRow("with attributes") << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: check_result=0:AbC9; path=/\r\n")
-                                     << QByteArray("AbC9");
+    QTest::addColumn<Text>("headers");
+    QTest::addColumn<Text>("code");
+    QTest::newRow("with attributes") << Text("HTTP/1.1 200 OK\r\nSet-Cookie: check_result=0:AbC9; path=/\r\n")
+                                     << Text("AbC9");
     QTest::newRow("among other cookies")
-        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: check_result=0:x7kq;\r\n") << QByteArray("x7kq");
+        << Text("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: check_result=0:x7kq;\r\n") << Text("x7kq");
     QTest::newRow("no attributes: ends with its line")
-        << QByteArray("HTTP/1.1 200 OK\r\nSet-Cookie: check_result=0:zz9\r\nSet-Cookie: b=2; path=/\r\n") << QByteArray("zz9");
-    QTest::newRow("other check result") << QByteArray("Set-Cookie: check_result=1:AbC9; path=/\r\n") << QByteArray();
-    QTest::newRow("none") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n") << QByteArray();
-    QTest::newRow("cut off") << QByteArray("Set-Cookie: check_result=0:AbC9") << QByteArray();
-    QTest::newRow("empty") << QByteArray() << QByteArray();
+        << Text("HTTP/1.1 200 OK\r\nSet-Cookie: check_result=0:zz9\r\nSet-Cookie: b=2; path=/\r\n") << Text("zz9");
+    QTest::newRow("other check result") << Text("Set-Cookie: check_result=1:AbC9; path=/\r\n") << Text();
+    QTest::newRow("none") << Text("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n") << Text();
+    QTest::newRow("cut off") << Text("Set-Cookie: check_result=0:AbC9") << Text();
+    QTest::newRow("empty") << Text() << Text();
 }
 
 void TestMemberLogin::verificationCodeIsCutFromTheCheckCookie()
 {
-    QFETCH(QByteArray, headers);
-    QFETCH(QByteArray, code);
+    QFETCH(Text, headers);
+    QFETCH(Text, code);
     QCOMPARE(verificationCode(headers), code);
 }
 
 void TestMemberLogin::answerTestsAreIndependent_data()
 {
-    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<Text>("headers");
     QTest::addColumn<bool>("succeeded");
-    QTest::addColumn<QByteArray>("status");
-    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::addColumn<Text>("status");
+    const Text ok = "HTTP/1.1 200 OK\r\n";
     QTest::newRow("0") << ok + "Set-Cookie: blogresult=0; path=/\r\n" << true << statusSucceeded();
     QTest::newRow("1") << ok + "Set-Cookie: blogresult=1; path=/\r\n" << false << statusWrongCode();
     QTest::newRow("2") << ok + "Set-Cookie: blogresult=2; path=/\r\n" << false << statusWrongAccountOrPassword();
     QTest::newRow("4") << ok + "Set-Cookie: blogresult=4; path=/\r\n" << false << statusWrongAccountOrPassword();
-    QTest::newRow("no result") << ok + "Set-Cookie: other=0\r\n" << false << QByteArray();
-    QTest::newRow("no answer") << QByteArray() << false << QByteArray();
+    QTest::newRow("no result") << ok + "Set-Cookie: other=0\r\n" << false << Text();
+    QTest::newRow("no answer") << Text() << false << Text();
     QTest::newRow("0 then 2: both run") << ok + "Set-Cookie: blogresult=0\r\nSet-Cookie: x=blogresult=2\r\n" << true
                                         << statusWrongAccountOrPassword();
     QTest::newRow("2 without 0") << ok + "X-Note: blogresult=2\r\n" << false << statusWrongAccountOrPassword();
@@ -117,9 +117,9 @@ void TestMemberLogin::answerTestsAreIndependent_data()
 
 void TestMemberLogin::answerTestsAreIndependent()
 {
-    QFETCH(QByteArray, headers);
+    QFETCH(Text, headers);
     QFETCH(bool, succeeded);
-    QFETCH(QByteArray, status);
+    QFETCH(Text, status);
     const LoginVerdict verdict = evaluateLoginAnswer(headers);
     QCOMPARE(verdict.succeeded, succeeded);
     QCOMPARE(verdict.status, status);
@@ -155,20 +155,20 @@ void TestMemberLogin::serviceAcceptsTheLoginAndReceivesWhatItExpects()
 
 void TestMemberLogin::serviceAnswersFollowTheDigestItReceives_data()
 {
-    QTest::addColumn<QByteArray>("account");
-    QTest::addColumn<QByteArray>("password");
-    QTest::addColumn<QByteArray>("result");
-    QTest::newRow("right password") << QByteArray("user#1") << QByteArray("s3cret") << QByteArray("blogresult=0");
-    QTest::newRow("GBK account and password") << gbk("张三") << gbk("密码") << QByteArray("blogresult=0");
-    QTest::newRow("wrong password") << QByteArray("user#1") << QByteArray("S3cret") << QByteArray("blogresult=2");
-    QTest::newRow("unknown account") << QByteArray("nobody") << QByteArray("s3cret") << QByteArray("blogresult=4");
+    QTest::addColumn<Text>("account");
+    QTest::addColumn<Text>("password");
+    QTest::addColumn<Text>("result");
+    QTest::newRow("right password") << Text("user#1") << Text("s3cret") << Text("blogresult=0");
+    QTest::newRow("GBK account and password") << gbk("张三") << gbk("密码") << Text("blogresult=0");
+    QTest::newRow("wrong password") << Text("user#1") << Text("S3cret") << Text("blogresult=2");
+    QTest::newRow("unknown account") << Text("nobody") << Text("s3cret") << Text("blogresult=4");
 }
 
 void TestMemberLogin::serviceAnswersFollowTheDigestItReceives()
 {
-    QFETCH(QByteArray, account);
-    QFETCH(QByteArray, password);
-    QFETCH(QByteArray, result);
+    QFETCH(Text, account);
+    QFETCH(Text, password);
+    QFETCH(Text, result);
     MemberService service;
     QVERIFY(service.isRunning());
     const std::optional<Text> answer = runMemberLogin({service.url()}, account, password);

@@ -58,40 +58,40 @@ class TestStartup : public QObject {
 private slots:
     void versionComparisonIsByteWise_data()
     {
-        QTest::addColumn<QByteArray>("published");
-        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<Text>("published");
+        QTest::addColumn<Text>("local");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("empty") << QByteArray() << QByteArray("1") << false;
-        QTest::newRow("same") << QByteArray("1") << QByteArray("1") << false;
-        QTest::newRow("0.9") << QByteArray("0.9") << QByteArray("1") << false;
-        QTest::newRow("2") << QByteArray("2") << QByteArray("1") << true;
-        QTest::newRow("1.0 longer") << QByteArray("1.0") << QByteArray("1") << true;
-        QTest::newRow("10") << QByteArray("10") << QByteArray("1") << true;
-        QTest::newRow("A") << QByteArray("A") << QByteArray("1") << true;
-        QTest::newRow("9 against 10") << QByteArray("9") << QByteArray("10") << true;
-        QTest::newRow("high byte is unsigned") << QByteArray("\xB0\xE6") << QByteArray("1") << true;
-        QTest::newRow("both empty") << QByteArray() << QByteArray() << false;
-        QTest::newRow("anything against empty") << QByteArray("0") << QByteArray() << true;
+        QTest::newRow("empty") << Text() << Text("1") << false;
+        QTest::newRow("same") << Text("1") << Text("1") << false;
+        QTest::newRow("0.9") << Text("0.9") << Text("1") << false;
+        QTest::newRow("2") << Text("2") << Text("1") << true;
+        QTest::newRow("1.0 longer") << Text("1.0") << Text("1") << true;
+        QTest::newRow("10") << Text("10") << Text("1") << true;
+        QTest::newRow("A") << Text("A") << Text("1") << true;
+        QTest::newRow("9 against 10") << Text("9") << Text("10") << true;
+        QTest::newRow("high byte is unsigned") << Text("\xB0\xE6") << Text("1") << true;
+        QTest::newRow("both empty") << Text() << Text() << false;
+        QTest::newRow("anything against empty") << Text("0") << Text() << true;
     }
     void versionComparisonIsByteWise()
     {
-        QFETCH(QByteArray, published);
-        QFETCH(QByteArray, local);
+        QFETCH(Text, published);
+        QFETCH(Text, local);
         QFETCH(bool, newer);
         QCOMPARE(app::isNewerVersion(published, local), newer);
     }
 
     void publishedVersionDecidesThePath_data()
     {
-        QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<Text>("published");
         QTest::addColumn<bool>("update");
         // Relative to the build's own version, whatever it is configured to.
-        const QByteArray ours(settings::version);
-        QByteArray higher = ours;
+        const Text ours(settings::version);
+        Text higher = ours;
         higher.back() = char(higher.back() + 1);
-        QByteArray lower = ours;
+        Text lower = ours;
         lower.back() = char(lower.back() - 1);
-        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("empty") << Text() << false;
         QTest::newRow("ours") << ours << false;
         QTest::newRow("last byte lower") << lower << false;
         QTest::newRow("last byte higher") << higher << true;
@@ -100,7 +100,7 @@ private slots:
     }
     void publishedVersionDecidesThePath()
     {
-        QFETCH(QByteArray, published);
+        QFETCH(Text, published);
         QFETCH(bool, update);
         test::RecordingDesktop desktop;
 

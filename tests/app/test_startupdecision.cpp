@@ -77,7 +77,7 @@ private slots:
         bool mainWindowSeenDuringUpdate = false;
         services.runUpdateWindow = [&] {
             updateWindowRan = true;
-            const QByteArray address = "ftp://127.0.0.1:" + QByteArray::number(m_ftp.port()) + "/Zentrap.rar";
+            const Text address = "ftp://127.0.0.1:" + Text::number(m_ftp.port()) + "/Zentrap.rar";
             QTimer spy;
             connect(&spy, &QTimer::timeout, this, [&] {
                 mainWindowSeenDuringUpdate = mainWindowSeenDuringUpdate || visibleTopLevel<gui::MainWindow>();

@@ -23,11 +23,11 @@ private slots:
         QTest::newRow("utf-8 address") << QByteArray("http://dl153.80s.im:920/1711/丛林/丛林.mp4") << Charset::Utf8 << QByteArray();
         QTest::newRow("four-byte character") << QByteArray("http://h/\xF0\x9F\x98\x80") << Charset::Utf8 << QByteArray();
         QTest::newRow("largest code point") << QByteArray("\xF4\x8F\xBF\xBF") << Charset::Utf8 << QByteArray();
-        QTest::newRow("gbk address") << gbk("http://h/电影/第1集.rmvb") << Charset::Gbk << QByteArray("http://h/电影/第1集.rmvb");
-        QTest::newRow("gbk ed2k name") << gbk("ed2k://|file|歌声不绝.mkv|1|A|/") << Charset::Gbk
+        QTest::newRow("gbk address") << QByteArray(gbk("http://h/电影/第1集.rmvb")) << Charset::Gbk << QByteArray("http://h/电影/第1集.rmvb");
+        QTest::newRow("gbk ed2k name") << QByteArray(gbk("ed2k://|file|歌声不绝.mkv|1|A|/")) << Charset::Gbk
                                        << QByteArray("ed2k://|file|歌声不绝.mkv|1|A|/");
         // GBK characters whose bytes happen to be UTF-8 as well (C2 BD C2 B7, "½·"): UTF-8 wins.
-        QTest::newRow("gbk that is valid utf-8") << gbk("陆路") << Charset::Utf8 << QByteArray();
+        QTest::newRow("gbk that is valid utf-8") << QByteArray(gbk("陆路")) << Charset::Utf8 << QByteArray();
         // Code page 936 maps every byte pair and the single bytes 80 and FF.
         QTest::newRow("euro and FF") << QByteArray("\x80\xFF") << Charset::Gbk << QByteArray("\u20AC\uF8F5");
         QTest::newRow("utf-8 cut short is gbk") << QByteArray("a\xE4\xB8") << Charset::Gbk << toWidget("a\xE4\xB8").toUtf8();
@@ -83,7 +83,7 @@ private slots:
         int mapped = 0;
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
+                const Text pair = Text(1, char(lead)) + char(trail);
                 QByteArray utf8;
                 if (!appendGbkAsUtf8(pair, utf8))
                     continue;

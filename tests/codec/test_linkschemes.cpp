@@ -24,43 +24,43 @@ private slots:
 
     void stripBlanks_data()
     {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("stripped");
-        QTest::newRow("nothing") << QByteArray() << QByteArray();
-        QTest::newRow("three spaces") << QByteArray("   ") << QByteArray();
-        QTest::newRow("ascii blanks") << QByteArray(" \t\r\n a b \r\n\t ") << QByteArray("a b");
-        QTest::newRow("full-width spaces") << QByteArray("\xA1\xA1x\xA1\xA1y\xA1\xA1\xA1\xA1") << QByteArray("x\xA1\xA1y");
-        QTest::newRow("only full-width") << QByteArray("\xA1\xA1\xA1\xA1") << QByteArray();
+        QTest::addColumn<Text>("text");
+        QTest::addColumn<Text>("stripped");
+        QTest::newRow("nothing") << Text() << Text();
+        QTest::newRow("three spaces") << Text("   ") << Text();
+        QTest::newRow("ascii blanks") << Text(" \t\r\n a b \r\n\t ") << Text("a b");
+        QTest::newRow("full-width spaces") << Text("\xA1\xA1x\xA1\xA1y\xA1\xA1\xA1\xA1") << Text("x\xA1\xA1y");
+        QTest::newRow("only full-width") << Text("\xA1\xA1\xA1\xA1") << Text();
         QTest::newRow("chinese kept") << gbk("\u3000 中文 \u3000") << gbk("中文");
         // The last "A1 A1" here is the end of a character plus a stray byte, not a blank.
-        QTest::newRow("no split character") << QByteArray("\x81\xA1\xA1") << QByteArray("\x81\xA1\xA1");
-        QTest::newRow("character then blank") << QByteArray("\xD6\xA1\xA1\xA1") << QByteArray("\xD6\xA1");
-        QTest::newRow("other controls stay") << QByteArray("\x0B" "a\x0C") << QByteArray("\x0B" "a\x0C");
+        QTest::newRow("no split character") << Text("\x81\xA1\xA1") << Text("\x81\xA1\xA1");
+        QTest::newRow("character then blank") << Text("\xD6\xA1\xA1\xA1") << Text("\xD6\xA1");
+        QTest::newRow("other controls stay") << Text("\x0B" "a\x0C") << Text("\x0B" "a\x0C");
     }
     void stripBlanks()
     {
-        QFETCH(QByteArray, text);
-        QFETCH(QByteArray, stripped);
+        QFETCH(Text, text);
+        QFETCH(Text, stripped);
         QCOMPARE(codec::stripBlanks(text), stripped);
     }
 
     void recogniseLink_data()
     {
-        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Text>("text");
         QTest::addColumn<int>("kind");
-        QTest::newRow("thunder") << QByteArray("thunder://x") << 1;
-        QTest::newRow("flashget") << QByteArray("Flashget://x") << 2;
-        QTest::newRow("qqdl") << QByteArray("qqdl://x") << 3;
-        QTest::newRow("bare prefix") << QByteArray("qqdl://") << 3;
-        QTest::newRow("capitals") << QByteArray("THUNDER://x") << 0;
-        QTest::newRow("lower-case f") << QByteArray("flashget://x") << 0;
-        QTest::newRow("shorter than prefix") << QByteArray("thunder:/") << 0;
-        QTest::newRow("magnet") << QByteArray("magnet:?xt=urn:btih:0") << 0;
-        QTest::newRow("leading space") << QByteArray(" thunder://x") << 0;
+        QTest::newRow("thunder") << Text("thunder://x") << 1;
+        QTest::newRow("flashget") << Text("Flashget://x") << 2;
+        QTest::newRow("qqdl") << Text("qqdl://x") << 3;
+        QTest::newRow("bare prefix") << Text("qqdl://") << 3;
+        QTest::newRow("capitals") << Text("THUNDER://x") << 0;
+        QTest::newRow("lower-case f") << Text("flashget://x") << 0;
+        QTest::newRow("shorter than prefix") << Text("thunder:/") << 0;
+        QTest::newRow("magnet") << Text("magnet:?xt=urn:btih:0") << 0;
+        QTest::newRow("leading space") << Text(" thunder://x") << 0;
     }
     void recogniseLink()
     {
-        QFETCH(QByteArray, text);
+        QFETCH(Text, text);
         QFETCH(int, kind);
         const std::optional<codec::LinkKind> found = codec::recogniseLink(text);
         QCOMPARE(found ? static_cast<int>(*found) : 0, kind);
@@ -69,25 +69,25 @@ private slots:
 
 void TestLinkSchemes::encode_data()
 {
-    QTest::addColumn<QByteArray>("address");
-    QTest::addColumn<QByteArray>("thunder");
-    QTest::addColumn<QByteArray>("flashget");
-    QTest::addColumn<QByteArray>("qqdl");
-    QTest::newRow("http") << QByteArray("http://h/c.rar") << QByteArray("thunder://QUFodHRwOi8vaC9jLnJhclpa")
-                          << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force")
-                          << QByteArray("qqdl://aHR0cDovL2gvYy5yYXI=");
-    QTest::newRow("empty") << QByteArray() << QByteArray("thunder://QUFaWg==")
-                           << QByteArray("Flashget://W0ZMQVNIR0VUXVtGTEFTSEdFVF0=&force") << QByteArray("qqdl://");
-    QTest::newRow("slash in base64") << QByteArray("ftp://h/y?z=1") << QByteArray("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
+    QTest::addColumn<Text>("address");
+    QTest::addColumn<Text>("thunder");
+    QTest::addColumn<Text>("flashget");
+    QTest::addColumn<Text>("qqdl");
+    QTest::newRow("http") << Text("http://h/c.rar") << Text("thunder://QUFodHRwOi8vaC9jLnJhclpa")
+                          << Text("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&force")
+                          << Text("qqdl://aHR0cDovL2gvYy5yYXI=");
+    QTest::newRow("empty") << Text() << Text("thunder://QUFaWg==")
+                           << Text("Flashget://W0ZMQVNIR0VUXVtGTEFTSEdFVF0=&force") << Text("qqdl://");
+    QTest::newRow("slash in base64") << Text("ftp://h/y?z=1") << Text("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
                                      << encodeFlashGet("ftp://h/y?z=1") << encodeQqdl("ftp://h/y?z=1");
 }
 
 void TestLinkSchemes::encode()
 {
-    QFETCH(QByteArray, address);
-    QFETCH(QByteArray, thunder);
-    QFETCH(QByteArray, flashget);
-    QFETCH(QByteArray, qqdl);
+    QFETCH(Text, address);
+    QFETCH(Text, thunder);
+    QFETCH(Text, flashget);
+    QFETCH(Text, qqdl);
     QCOMPARE(encodeThunder(address), thunder);
     QCOMPARE(encodeFlashGet(address), flashget);
     QCOMPARE(encodeQqdl(address), qqdl);
@@ -99,55 +99,55 @@ void TestLinkSchemes::encode()
 void TestLinkSchemes::decode_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QByteArray>("link");
-    QTest::addColumn<QByteArray>("address");
-    const QByteArray thunder("thunder://QUFodHRwOi8vaC9jLnJhclpa");
-    QTest::newRow("thunder with slash appended") << 1 << thunder + "/" << QByteArray("http://h/c.rar");
-    QTest::newRow("thunder with slashes appended after pad") << 1 << QByteArray("thunder://QUFaWg==//") << QByteArray();
-    QTest::newRow("thunder slash inside base64 kept") << 1 << QByteArray("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
-                                                      << QByteArray("ftp://h/y?z=1");
+    QTest::addColumn<Text>("link");
+    QTest::addColumn<Text>("address");
+    const Text thunder("thunder://QUFodHRwOi8vaC9jLnJhclpa");
+    QTest::newRow("thunder with slash appended") << 1 << thunder + "/" << Text("http://h/c.rar");
+    QTest::newRow("thunder with slashes appended after pad") << 1 << Text("thunder://QUFaWg==//") << Text();
+    QTest::newRow("thunder slash inside base64 kept") << 1 << Text("thunder://QUFmdHA6Ly9oL3k/ej0xWlo=")
+                                                      << Text("ftp://h/y?z=1");
     QTest::newRow("thunder keeps AA and ZZ of the address") << 1 << encodeThunder("http://h/AAA/ZZtop")
-                                                            << QByteArray("http://h/AAA/ZZtop");
-    QTest::newRow("thunder prefix in capitals") << 1 << QByteArray("THUNDER://QUFodHRwOi8vaC9jLnJhclpa")
-                                                << QByteArray("http://h/c.rar");
-    QTest::newRow("thunder prefix twice") << 1 << QByteArray("thunder://thunder://QUFodHRwOi8vaC9jLnJhclpa")
-                                          << QByteArray("http://h/c.rar");
-    QTest::newRow("thunder line break inside") << 1 << QByteArray("thunder://QUFodHRwOi8v\r\naC9jLnJhclpa")
-                                               << QByteArray("http://h/c.rar");
-    QTest::newRow("thunder without wrapper") << 1 << QByteArray("thunder://") + base64Encode("http://x")
-                                             << QByteArray("http://x");
-    QTest::newRow("flashget without ampersand") << 2 << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==")
-                                                << QByteArray("http://h/c.rar");
+                                                            << Text("http://h/AAA/ZZtop");
+    QTest::newRow("thunder prefix in capitals") << 1 << Text("THUNDER://QUFodHRwOi8vaC9jLnJhclpa")
+                                                << Text("http://h/c.rar");
+    QTest::newRow("thunder prefix twice") << 1 << Text("thunder://thunder://QUFodHRwOi8vaC9jLnJhclpa")
+                                          << Text("http://h/c.rar");
+    QTest::newRow("thunder line break inside") << 1 << Text("thunder://QUFodHRwOi8v\r\naC9jLnJhclpa")
+                                               << Text("http://h/c.rar");
+    QTest::newRow("thunder without wrapper") << 1 << Text("thunder://" + base64Encode("http://x"))
+                                             << Text("http://x");
+    QTest::newRow("flashget without ampersand") << 2 << Text("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==")
+                                                << Text("http://h/c.rar");
     QTest::newRow("flashget other text after ampersand")
-        << 2 << QByteArray("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&x=1&force") << QByteArray("http://h/c.rar");
-    QTest::newRow("flashget marker in lower case") << 2 << QByteArray("Flashget://") + base64Encode("[flashget]a[Flashget]")
-                                                   << QByteArray("a");
-    QTest::newRow("qqdl prefix any case") << 3 << QByteArray("QQDL://aHR0cDovL2gvYy5yYXI=") << QByteArray("http://h/c.rar");
-    QTest::newRow("qqdl bare prefix") << 3 << QByteArray("qqdl://") << QByteArray();
-    QTest::newRow("decoded zero byte ends the text") << 3 << QByteArray("qqdl://") + base64Encode(QByteArray("ab\0cd", 5))
-                                                     << QByteArray("ab");
+        << 2 << Text("Flashget://W0ZMQVNIR0VUXWh0dHA6Ly9oL2MucmFyW0ZMQVNIR0VUXQ==&x=1&force") << Text("http://h/c.rar");
+    QTest::newRow("flashget marker in lower case") << 2 << Text("Flashget://" + base64Encode("[flashget]a[Flashget]"))
+                                                   << Text("a");
+    QTest::newRow("qqdl prefix any case") << 3 << Text("QQDL://aHR0cDovL2gvYy5yYXI=") << Text("http://h/c.rar");
+    QTest::newRow("qqdl bare prefix") << 3 << Text("qqdl://") << Text();
+    QTest::newRow("decoded zero byte ends the text") << 3 << Text("qqdl://" + base64Encode(QByteArray("ab\0cd", 5)))
+                                                     << Text("ab");
     QTest::newRow("chinese gbk address") << 1 << encodeThunder(gbk("http://h/电影.rar")) << gbk("http://h/电影.rar");
 }
 
 void TestLinkSchemes::decode()
 {
     QFETCH(int, kind);
-    QFETCH(QByteArray, link);
-    QFETCH(QByteArray, address);
+    QFETCH(Text, link);
+    QFETCH(Text, address);
     QCOMPARE(decodeLink(kind, link), address);
 }
 
 void TestLinkSchemes::unknownKindGivesEmptyText()
 {
-    QCOMPARE(decodeLink(0, "thunder://QUFodHRwOi8vaC9jLnJhclpa"), QByteArray());
-    QCOMPARE(decodeLink(4, "qqdl://aHR0cDovL2gvYy5yYXI="), QByteArray());
+    QCOMPARE(decodeLink(0, "thunder://QUFodHRwOi8vaC9jLnJhclpa"), Text());
+    QCOMPARE(decodeLink(4, "qqdl://aHR0cDovL2gvYy5yYXI="), Text());
 }
 
 void TestLinkSchemes::randomAddressesRoundTrip()
 {
     QRandomGenerator random(42);
     for (int i = 0; i < 3000; ++i) {
-        QByteArray address(random.bounded(0, 120), Qt::Uninitialized);
+        Text address(random.bounded(0, 120), Qt::Uninitialized);
         for (auto& b : address)
             b = char(random.bounded(1, 256)); // text never holds a zero byte
         if (address.toUpper().contains("[FLASHGET]"))
@@ -185,7 +185,7 @@ void TestLinkSchemes::decodersMatchThePlainReading()
 {
     QRandomGenerator random(2211);
     for (int i = 0; i < 50000; ++i) {
-        const QByteArray link = mangledLink(random);
+        const Text link(mangledLink(random)); // zero bytes kept: the codecs must end the text there
         QCOMPARE(decodeLink(LinkKind::Thunder, link), test::plain::decodeThunder(link));
         QCOMPARE(decodeLink(LinkKind::FlashGet, link), test::plain::decodeFlashGet(link));
         QCOMPARE(decodeLink(LinkKind::Qqdl, link), test::plain::decodeQqdl(link));
@@ -200,7 +200,7 @@ void TestLinkSchemes::buffersGiveWhatTheFunctionsGive()
 {
     QRandomGenerator random(936);
     for (int i = 0; i < 5000; ++i) {
-        const QByteArray text = mangledLink(random);
+        const Text text(mangledLink(random));
         for (const LinkKind kind : {LinkKind::Thunder, LinkKind::FlashGet, LinkKind::Qqdl}) {
             // Guard bytes around each buffer catch a write past the room asked for.
             QByteArray decoded(decodedLinkCapacity(text.size()) + 2, '#');
@@ -210,7 +210,7 @@ void TestLinkSchemes::buffersGiveWhatTheFunctionsGive()
 
             QByteArray encoded(encodedLinkSize(kind, text.size()) + 2, '#');
             const char* end = encodeLinkTo(kind, text, encoded.data() + 1);
-            const QByteArray expected = kind == LinkKind::Thunder ? encodeThunder(text)
+            const Text expected = kind == LinkKind::Thunder ? encodeThunder(text)
                 : kind == LinkKind::FlashGet                       ? encodeFlashGet(text)
                                                                    : encodeQqdl(text);
             QCOMPARE(QByteArray(encoded.constData() + 1, end - encoded.constData() - 1), expected);
@@ -221,22 +221,22 @@ void TestLinkSchemes::buffersGiveWhatTheFunctionsGive()
 
 void TestLinkSchemes::thunderPayload_data()
 {
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("shorter than eleven bytes") << QByteArray("thunder://") << QByteArray();
+    QTest::addColumn<Text>("input");
+    QTest::addColumn<Text>("expected");
+    QTest::newRow("shorter than eleven bytes") << Text("thunder://") << Text();
     QTest::newRow("encoder output") << encodeThunder(gbk("账号：2")) << gbk("账号：2");
-    QTest::newRow("any ten bytes skipped") << QByteArray("0123456789") + base64Encode("AAv2ZZ") << QByteArray("v2");
-    QTest::newRow("missing ZZ") << QByteArray("0123456789") + base64Encode("AAv2") << QByteArray();
-    QTest::newRow("AA not at start") << QByteArray("0123456789") + base64Encode("xAAv2ZZ") << QByteArray("v2Z");
-    QTest::newRow("missing AA") << QByteArray("0123456789") + base64Encode("abcdZZ") << QByteArray("ab");
-    QTest::newRow("only the first 1000 bytes decoded") << QByteArray("0123456789") + base64Encode("AA" + QByteArray(2000, 'x') + "ZZ")
-                                                       << QByteArray();
+    QTest::newRow("any ten bytes skipped") << Text("0123456789" + base64Encode("AAv2ZZ")) << Text("v2");
+    QTest::newRow("missing ZZ") << Text("0123456789" + base64Encode("AAv2")) << Text();
+    QTest::newRow("AA not at start") << Text("0123456789" + base64Encode("xAAv2ZZ")) << Text("v2Z");
+    QTest::newRow("missing AA") << Text("0123456789" + base64Encode("abcdZZ")) << Text("ab");
+    QTest::newRow("only the first 1000 bytes decoded") << Text("0123456789" + base64Encode("AA" + QByteArray(2000, 'x') + "ZZ"))
+                                                       << Text();
 }
 
 void TestLinkSchemes::thunderPayload()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, expected);
+    QFETCH(Text, input);
+    QFETCH(Text, expected);
     QCOMPARE(decodeThunderPayload(input), expected);
 }
 

@@ -20,30 +20,30 @@ private slots:
 
 void TestEncodings::utf8AndGbkConvertBothWays()
 {
-    const QByteArray utf8("\xE4\xB8\xAD\xE6\x96\x87");
-    const QByteArray gbkText("\xD6\xD0\xCE\xC4");
+    const Text utf8("\xE4\xB8\xAD\xE6\x96\x87");
+    const Text gbkText("\xD6\xD0\xCE\xC4");
     QCOMPARE(utf8ToGbk(utf8), gbkText);
     QCOMPARE(gbkToUtf8(gbkText), utf8);
     QCOMPARE(gbk("中文"), gbkText);
     QCOMPARE(toWidget(gbkText), QStringLiteral("中文"));
     QCOMPARE(fromWidget(QStringLiteral("中文")), gbkText);
     // Text ends at its first zero byte.
-    QCOMPARE(utf8ToGbk(QByteArray("ab\0cd", 5)), QByteArray("ab"));
+    QCOMPARE(utf8ToGbk(Text("ab\0cd", 5)), QByteArray("ab"));
 }
 
 void TestEncodings::unrepresentableCharactersBecomeQuestionMarks()
 {
     QCOMPARE(fromWidget(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));
-    QCOMPARE(utf8ToGbk(QByteArray("\xF0\x9F\x98\x80")), QByteArray("?"));
+    QCOMPARE(utf8ToGbk(Text("\xF0\x9F\x98\x80")), QByteArray("?"));
 }
 
 void TestEncodings::utf16BuffersEndWithOneTerminator()
 {
-    const QByteArray buffer = textToUtf16(QByteArray("\xD6\xD0"), kCodePageGbk);
+    const Bytes buffer = textToUtf16(Text("\xD6\xD0"), kCodePageGbk);
     QCOMPARE(buffer, QByteArray("\x2D\x4E\0\0", 4));
     QCOMPARE(utf16ToText(buffer), QByteArray("\xD6\xD0"));
     QCOMPARE(utf16ToText(buffer, kCodePageUtf8), QByteArray("\xE4\xB8\xAD"));
-    QCOMPARE(textToUtf16(QByteArray()), QByteArray("\0\0", 2));
+    QCOMPARE(textToUtf16(Text()), QByteArray("\0\0", 2));
     QCOMPARE(utf16ToText(QByteArray("a\0\0\0b\0", 6)), QByteArray("a"));
 }
 
@@ -54,8 +54,8 @@ void TestEncodings::everyGbkDoubleByteCharacterSurvivesUtf8RoundTrip()
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail == 0x7F)
                 continue;
-            const QByteArray character{char(lead), char(trail)};
-            const QByteArray utf8 = gbkToUtf8(character);
+            const Text character{char(lead), char(trail)};
+            const Text utf8 = gbkToUtf8(character);
             if (utf8 == "?" || utf8 == "\xEF\xBF\xBD")
                 continue; // unassigned in code page 936
             ++checked;

@@ -39,7 +39,7 @@ void TestTextOps::textBetween()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(QByteArray, expected);
-    QCOMPARE(zentrap::textBetween(text, first, second), expected);
+    QCOMPARE(zentrap::textBetween(Text(text), Text(first), Text(second)), expected);
 }
 
 void TestTextOps::containsNoCase_data()
@@ -58,7 +58,7 @@ void TestTextOps::containsNoCase()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, word);
     QFETCH(bool, contained);
-    QCOMPARE(zentrap::containsNoCase(text, std::string_view(word.constData(), size_t(word.size()))), contained);
+    QCOMPARE(zentrap::containsNoCase(Text(text), std::string_view(word.constData(), size_t(word.size()))), contained);
 }
 
 QTEST_GUILESS_MAIN(TestTextOps)

@@ -53,31 +53,31 @@ const QRegularExpression& emulePattern()
 }
 
 struct Hit {
-    QByteArray address;
+    Text address;
     QString name;
     QString size;
 };
 
 // A results page as the search loads it: the query the search builds, fetched with the page
 // fetch, converted to GBK and cut with the result pattern.
-QList<Hit> searchPage(const QByteArray& site, const QString& keyword, int page)
+QList<Hit> searchPage(const Text& site, const QString& keyword, int page)
 {
     Text url = site + "/s.php?w= " + http::percentEncode(fromWidget(keyword)) + "&order=0&page="
-        + QByteArray::number(page);
+        + Text::number(page);
     const Text converted = utf8ToGbk(textOf(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes())));
     QList<Hit> hits;
     QRegularExpressionMatchIterator matches = resultPattern().globalMatch(toWidget(converted));
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        hits.append({match.captured(1).toUtf8(), match.captured(2), match.captured(3)});
+        hits.append({Text(match.captured(1).toUtf8()), match.captured(2), match.captured(3)});
     }
     return hits;
 }
 
 // The eMule links of a detail page, loaded as the result actions load it.
-QList<QByteArray> emuleLinks(const QByteArray& site, const QByteArray& detailAddress)
+QList<QByteArray> emuleLinks(const Text& site, const Text& detailAddress)
 {
-    const QByteArray url = detailAddress.startsWith("http") ? detailAddress : site + detailAddress;
+    const Text url = detailAddress.startsWith("http") ? detailAddress : site + detailAddress;
     const Text page = utf8ToGbk(http::xmlHttpRequest(url, {}, {.connectMs = 10000, .stallMs = 20000}));
     QList<QByteArray> links;
     QRegularExpressionMatchIterator matches = emulePattern().globalMatch(toWidget(page));
@@ -86,14 +86,14 @@ QList<QByteArray> emuleLinks(const QByteArray& site, const QByteArray& detailAdd
     return links;
 }
 
-QByteArray md5Hex(const QByteArray& bytes)
+Text md5Hex(const Text& text)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    return Text(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
 // The member login's two exchanges as the login window makes them; the raw header block of
 // the login answer. `codeFor` turns the received code into the one the form sends.
-QByteArray logIn(const QByteArray& endpoint, const QByteArray& account, const QByteArray& password,
+QByteArray logIn(const Text& endpoint, const QByteArray& account, const QByteArray& password,
                  const std::function<QByteArray(const QByteArray&)>& codeFor)
 {
     const Text name = http::encodeLoginField(gbk(account.toStdString()));
@@ -101,7 +101,7 @@ QByteArray logIn(const QByteArray& endpoint, const QByteArray& account, const QB
     http::loginRequest(endpoint + "/check?u=" + name + "&cachetime=1312036157753", {.rawHeaders = &checkHeaders},
                        {.connectMs = 10000, .sendMs = 10000, .receiveMs = 10000});
     const Text received = textBetween(checkHeaders, "check_result=0:", ";");
-    const Text code = codeFor(received);
+    const Text code(codeFor(received));
     const Text digest = md5Hex(md5Hex(md5Hex(gbk(password.toStdString()))) + code.toUpper());
     Text method = "POST";
     Text loginHeaders;
@@ -142,7 +142,7 @@ private:
     void expectSignedByTheDemo(const update::PublishedUpdate& published, const QString& archivePath)
     {
         QVERIFY(!published.signature.isEmpty());
-        const QByteArray demoKey = update::minisign::formatPublicKey(demo::publicKeyOf(demo::demoSecretKey()));
+        const Text demoKey(update::minisign::formatPublicKey(demo::publicKeyOf(demo::demoSecretKey())));
         const update::ArchiveTrust trust{.publicKey = demoKey, .version = published.version,
                                          .signature = published.signature};
         const std::optional<update::minisign::Hash> hash = update::hashFile(archivePath);
@@ -189,7 +189,7 @@ private slots:
 
     void pagesHoldTwentyHitsFromPageZeroOn()
     {
-        const QByteArray site = m_demo->address(QStringLiteral("site"));
+        const Text site = m_demo->address(QStringLiteral("site"));
         const qsizetype total = demo::catalogue().size();
         QVERIFY2(total >= 200 && total % 20 != 0, "a few hundred entries, the last page partly filled");
         const qsizetype lastPage = total / 20;
@@ -225,7 +225,7 @@ private slots:
     void extremePageNumbersLinkNowhereStrange()
     {
         QFETCH(QByteArray, page);
-        Text url = m_demo->address(QStringLiteral("site")) + "/s.php?w=%20&order=0&page=" + page;
+        Text url = m_demo->address(QStringLiteral("site")) + "/s.php?w=%20&order=0&page=" + Text(page);
         const QString html = QString::fromUtf8(http::fetchPage(url, {.timeoutSeconds = 20}).value_or(Bytes()));
         QVERIFY2(html.contains(u"</html>"), qPrintable(html));
         QVERIFY(!resultPattern().match(html).hasMatch());
@@ -260,7 +260,7 @@ private slots:
 
     void detailPagesHoldValidEmuleLinks()
     {
-        const QByteArray site = m_demo->address(QStringLiteral("site"));
+        const Text site = m_demo->address(QStringLiteral("site"));
         static const QRegularExpression ed2k(QStringLiteral("^ed2k://\\|file\\|([^|]+)\\|(\\d+)\\|([0-9A-F]{32})\\|/$"));
         QSet<qsizetype> counts;
         for (const QString& keyword : {QStringLiteral("MIT 18.06"), uiText("大雄兔"), QStringLiteral("sherlock")}) {
@@ -392,7 +392,7 @@ private slots:
     {
         const demo::DemoAddresses where = m_demo->addresses();
         const auto page = [](const QByteArray& url) {
-            return toWidget(utf8ToGbk(http::xmlHttpRequest(url, {}, {.connectMs = 10000, .stallMs = 20000})));
+            return toWidget(utf8ToGbk(http::xmlHttpRequest(Text(url), {}, {.connectMs = 10000, .stallMs = 20000})));
         };
         const QString nobody = uiText("未登录");
         const QString signedIn = uiText("当前用户：demo");
@@ -403,7 +403,7 @@ private slots:
 
         // The session cookie comes from the member service's port and reaches the others:
         // cookies belong to the host, whatever the port.
-        const QByteArray headers = logIn(where.member, demo::kDemoAccount, demo::kDemoPassword,
+        const QByteArray headers = logIn(Text(where.member), demo::kDemoAccount, demo::kDemoPassword,
                                          [](const QByteArray& code) { return code; });
         QVERIFY(headers.contains("blogresult=0"));
         for (const QByteArray& url : pages)
@@ -421,7 +421,7 @@ private slots:
 
     void playPageHasThePlayFieldAndSeventhLinkAndShowsTheAddress()
     {
-        const QByteArray play = m_demo->address(QStringLiteral("play"));
+        const Text play = m_demo->address(QStringLiteral("play"));
         const QString home =
             toWidget(utf8ToGbk(http::xmlHttpRequest(play + "/home.html", {}, {.connectMs = 10000, .stallMs = 20000})));
         QVERIFY(QRegularExpression(QStringLiteral("<input type=\"text\" name=\"playAddr\"")).match(home).hasMatch());
@@ -438,7 +438,7 @@ private slots:
 
         const QString address = QStringLiteral("ed2k://|file|a<b>&c.mkv|1|0123456789ABCDEF0123456789ABCDEF|/");
         const QString shown = toWidget(utf8ToGbk(http::xmlHttpRequest(
-            play + "/play.html?playAddr=" + address.toUtf8().toPercentEncoding(), {}, {.connectMs = 10000, .stallMs = 20000})));
+            play + "/play.html?playAddr=" + Text(address.toUtf8().toPercentEncoding()), {}, {.connectMs = 10000, .stallMs = 20000})));
         QVERIFY2(shown.contains(address.toHtmlEscaped()), qPrintable(shown));
         QVERIFY(!shown.contains(address));
     }
@@ -450,10 +450,10 @@ private slots:
                                     settings::disk119SpacePage, settings::disk119FilePage, settings::yunfileFolderPage,
                                     settings::vdiskPage, settings::ctdiskPage, settings::authorSpacePage,
                                     settings::manualDownloadPage}) {
-            const QByteArray url(setting);
+            const Text url(setting);
             if (!url.startsWith(QByteArray(defaultHost + '/')))
                 QSKIP("the build names outside publisher pages");
-            const QByteArray here = m_demo->address(QStringLiteral("update")) + url.mid(defaultHost.size());
+            const Text here = m_demo->address(QStringLiteral("update")) + url.mid(defaultHost.size());
             const Text page = http::xmlHttpRequest(here, {}, {.connectMs = 10000, .stallMs = 20000});
             QVERIFY2(page.contains("<h1>") && !page.contains("404"), url.constData());
         }
@@ -470,7 +470,7 @@ private slots:
         QVERIFY2(demo.isReady(), demo.errorOutput().constData());
         QCOMPARE(demo.address(QStringLiteral("play")), demo.address(QStringLiteral("offline")));
         QCOMPARE(QString::number(demo.port(QStringLiteral("play"))), port);
-        const auto page = [](const QByteArray& url) {
+        const auto page = [](const Text& url) {
             return http::xmlHttpRequest(url, {}, {.connectMs = 10000, .stallMs = 20000});
         };
         const Text play = page(demo.address(QStringLiteral("play")) + "/home.html");

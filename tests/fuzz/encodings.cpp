@@ -48,7 +48,8 @@ Text assignedGbkFrom(const Bytes& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Bytes input = bytesOf(data, size);
+    // Taken as text whole, zero bytes and all: the conversions must end it at the first one.
+    const Text input(bytesOf(data, size));
 
     const Text asUtf8 = gbkToUtf8(input);
     FUZZ_CHECK(isValidUtf8(asUtf8) && !asUtf8.contains('\0'));

@@ -24,7 +24,7 @@ Text plain(const QByteArray& part)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Text input = bytesOf(data, size);
+    const Text input(bytesOf(data, size));
     if (const std::optional<update::FtpAddress> address = update::parseFtpAddress(input)) {
         FUZZ_CHECK(address->port >= 1);
         FUZZ_CHECK(address->remotePath.startsWith('/'));

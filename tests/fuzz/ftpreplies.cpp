@@ -71,7 +71,7 @@ void checkReply(const FtpReply& reply, std::deque<QByteArray>& expected)
     expected.pop_front();
     FUZZ_CHECK(reply.text.endsWith('\n'));
     FUZZ_CHECK(reply.code == textOf(reply.text.left(3)));
-    FUZZ_CHECK(update::remoteSizeFromReply(reply.text) >= 0);
+    FUZZ_CHECK(update::remoteSizeFromReply(Text(reply.text)) >= 0);
 }
 
 void checkSizeReadsBack(const QByteArray& input)
@@ -83,8 +83,8 @@ void checkSizeReadsBack(const QByteArray& input)
     const qint64 size = qint64(bits & quint64(std::numeric_limits<qint64>::max()));
     if (size <= 0)
         return;
-    FUZZ_CHECK(update::remoteSizeFromReply("213 " + QByteArray::number(size)) == size);
-    FUZZ_CHECK(update::remoteSizeFromReply("213 " + QByteArray::number(size) + "\r\n") == size);
+    FUZZ_CHECK(update::remoteSizeFromReply("213 " + Text::number(size)) == size);
+    FUZZ_CHECK(update::remoteSizeFromReply("213 " + Text::number(size) + "\r\n") == size);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ void checkSizeReadsBack(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input = bytesOf(data, size);
-    FUZZ_CHECK(update::remoteSizeFromReply(input) >= 0);
+    FUZZ_CHECK(update::remoteSizeFromReply(Text(input)) >= 0);
     checkSizeReadsBack(input);
     if (size < 2)
         return 0;

@@ -11,7 +11,7 @@ using namespace zentrap::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Text block = bytesOf(data, size);
+    const Text block(bytesOf(data, size));
 
     const Text cookies = http::receivedCookiesOf(block);
     FUZZ_CHECK(!cookies.contains('\n'));
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(cookies.count(';') == setCookieLines);
     // Line ends of either kind read alike.
-    FUZZ_CHECK(http::receivedCookiesOf(Text(block).replace("\r\n", "\n")) == cookies);
+    FUZZ_CHECK(http::receivedCookiesOf(Text(QByteArray(block).replace("\r\n", "\n"))) == cookies);
 
     const Text agent = http::pageAgentString(block);
     FUZZ_CHECK(!agent.contains("\r\n") && agent == agent.trimmed());

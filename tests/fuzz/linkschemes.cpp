@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const int kind = int(data[0] % 6) - 1; // -1 to 4
-    const Text link = bytesOf(data + 1, size - 1);
+    const Text link(bytesOf(data + 1, size - 1));
 
     const Text decoded = decodeLink(kind, link);
     FUZZ_CHECK(!decoded.contains('\0'));

@@ -130,8 +130,8 @@ void checkHandOver(const QByteArray& line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QList<QByteArray> parts = partsOf(bytesOf(data, size), 2);
-    checkCode(parts[0]);
-    checkVerdict(parts[0]);
+    checkCode(Text(parts[0]));
+    checkVerdict(Text(parts[0]));
     checkHandOver(parts[1]);
     return 0;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The verdict on a hash of zeros: it follows the parse, and nothing is trusted by accident
     // of the input's shape alone.
-    update::ArchiveTrust trust{.publicKey = keyLine, .version = version, .signature = signatureText};
+    update::ArchiveTrust trust{.publicKey = Text(keyLine), .version = Text(version), .signature = Text(signatureText)};
     const update::ArchiveVerdict verdict = update::verifyArchive(trust, ms::Hash{});
     if (!key)
         FUZZ_CHECK(verdict == update::ArchiveVerdict::UnusableKey);

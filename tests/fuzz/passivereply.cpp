@@ -9,7 +9,7 @@ using namespace zentrap::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Text reply = bytesOf(data, size);
+    const Text reply(bytesOf(data, size));
     const update::PassiveReply parsed = update::parsePassiveReply(reply);
     if (parsed.usable) {
         const QList<QByteArray> fields = parsed.address.split('.');

@@ -40,7 +40,7 @@ bool isLoginReserved(unsigned char byte)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Text input = bytesOf(data, size);
+    const Text input(bytesOf(data, size));
     const Text utf8 = gbkToUtf8(input);
 
     const Text all = http::percentEncode(input);

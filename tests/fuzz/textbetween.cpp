@@ -11,9 +11,9 @@ using namespace zentrap::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QList<QByteArray> parts = partsOf(bytesOf(data, size), 3);
-    const Text& text = parts[0];
-    const Text& first = parts[1];
-    const Text& second = parts[2];
+    const Text text(parts[0]);
+    const Text first(parts[1]);
+    const Text second(parts[2]);
 
     const Text between = textBetween(text, first, second);
     const qsizetype at = text.indexOf(first);

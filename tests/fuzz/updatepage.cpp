@@ -12,7 +12,7 @@ using namespace zentrap::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Text page = bytesOf(data, size);
+    const Text page(bytesOf(data, size));
     const Text version = update::publishedVersionFromPage(page);
     FUZZ_CHECK(!version.contains("\r\n") && !version.contains('\0') && version.size() <= 750);
     update::isNewerVersion(version, "1");

@@ -50,15 +50,15 @@ private slots:
 
 void TestFetchPage::blankUrlReturnsNothingAndStartsNoRequest_data()
 {
-    QTest::addColumn<QByteArray>("url");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("blanks") << QByteArray("   ");
-    QTest::newRow("tab and blanks") << QByteArray(" \t ");
+    QTest::addColumn<Text>("url");
+    QTest::newRow("empty") << Text();
+    QTest::newRow("blanks") << Text("   ");
+    QTest::newRow("tab and blanks") << Text(" \t ");
 }
 
 void TestFetchPage::blankUrlReturnsNothingAndStartsNoRequest()
 {
-    QFETCH(QByteArray, url);
+    QFETCH(Text, url);
     Text raw = "before", cookies = "before";
     Text variable = url;
     QVERIFY(pageOf(fetchPage(variable, {.rawHeaders = &raw, .receivedCookies = &cookies})).isEmpty());
@@ -69,21 +69,21 @@ void TestFetchPage::blankUrlReturnsNothingAndStartsNoRequest()
 
 void TestFetchPage::urlWithoutSchemeIsCompletedForTheCaller_data()
 {
-    QTest::addColumn<QByteArray>("prefix");
-    QTest::addColumn<QByteArray>("completedPrefix");
-    QTest::newRow("host and path") << QByteArray() << QByteArray("http://");
-    QTest::newRow("http kept") << QByteArray("http://") << QByteArray("http://");
+    QTest::addColumn<Text>("prefix");
+    QTest::addColumn<Text>("completedPrefix");
+    QTest::newRow("host and path") << Text() << Text("http://");
+    QTest::newRow("http kept") << Text("http://") << Text("http://");
     // Only the exact lower-case schemes count as present.
-    QTest::newRow("upper-case scheme gets another") << QByteArray("HTTP://") << QByteArray("http://HTTP://");
+    QTest::newRow("upper-case scheme gets another") << Text("HTTP://") << Text("http://HTTP://");
 }
 
 void TestFetchPage::urlWithoutSchemeIsCompletedForTheCaller()
 {
-    QFETCH(QByteArray, prefix);
-    QFETCH(QByteArray, completedPrefix);
+    QFETCH(Text, prefix);
+    QFETCH(Text, completedPrefix);
     HttpTestServer server;
     server.setDefaultReply(ScriptedReply::ok("page"));
-    const QByteArray rest = "127.0.0.1:" + QByteArray::number(server.port()) + "/s.php?w=1";
+    const Text rest = "127.0.0.1:" + Text::number(server.port()) + "/s.php?w=1";
     Text url = prefix + rest;
     const Bytes page = pageOf(fetchPage(url, {.timeoutSeconds = 10}));
     QCOMPARE(url, completedPrefix + rest);
@@ -273,7 +273,7 @@ void TestFetchPage::conversions_data()
     QTest::newRow("converted stops at a zero byte") << withZero << QVariant(1) << QByteArray("a");
     // 資訊網路 in Big5 comes back as 资讯网路 in GBK.
     QTest::newRow("2: Big5 traditional to GBK simplified")
-        << QByteArray("x \xB8\xEA\xB0\x54\xBA\xF4\xB8\xF4 y") << QVariant(2) << gbk("x 资讯网路 y");
+        << QByteArray("x \xB8\xEA\xB0\x54\xBA\xF4\xB8\xF4 y") << QVariant(2) << QByteArray(gbk("x 资讯网路 y"));
 }
 
 void TestFetchPage::conversions()

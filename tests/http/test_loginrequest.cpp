@@ -92,9 +92,10 @@ void TestLoginRequest::headerLines()
     QFETCH(QByteArray, body);
     QFETCH(QList<QByteArray>, expected);
     HttpTestServer server;
-    const QByteArray url = server.url("/login?x=1");
-    Text methodVariable = method;
-    QCOMPARE(loginRequest(url, {.method = &methodVariable, .headerText = headerText, .body = body}), QByteArray("ok"));
+    const Text url = server.url("/login?x=1");
+    Text methodVariable(method);
+    QCOMPARE(loginRequest(url, {.method = &methodVariable, .headerText = Text(headerText), .body = Text(body)}),
+             QByteArray("ok"));
     for (QByteArray& line : expected)
         if (line == "REFERER")
             line = "Referer: " + url;
@@ -122,7 +123,7 @@ void TestLoginRequest::methodVariable()
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, after);
     HttpTestServer server;
-    Text method = given;
+    Text method(given);
     loginRequest(server.url("/m"), {.method = &method, .body = Text("a=1")});
     QCOMPARE(method, after);
     QCOMPARE(server.lastRequest().requestLine, sent + " /m HTTP/1.1");
@@ -132,7 +133,7 @@ void TestLoginRequest::urlWithoutSchemeIsPlainHttp()
 {
     HttpTestServer server;
     server.setDefaultReply(ScriptedReply::ok("checked"));
-    QCOMPARE(loginRequest("127.0.0.1:" + QByteArray::number(server.port()) + "/check"), QByteArray("checked"));
+    QCOMPARE(loginRequest("127.0.0.1:" + Text::number(server.port()) + "/check"), QByteArray("checked"));
     QCOMPARE(server.lastRequest().requestLine, QByteArray("GET /check HTTP/1.1"));
 }
 
@@ -291,7 +292,7 @@ void TestLoginRequest::stopEndsTheExchangeAtOnce()
 void TestLoginRequest::refusedConnectionGivesEmptyResults()
 {
     Text raw = "before";
-    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/";
+    const Text url = "http://127.0.0.1:" + Text::number(unusedLoopbackPort()) + "/";
     QVERIFY(loginRequest(url, {.rawHeaders = &raw}).isEmpty());
     QVERIFY(raw.isEmpty());
 }

@@ -29,7 +29,7 @@ QList<QByteArray> extraLines(const RecordedRequest& request)
     return request.headerLinesExcept({"host", "user-agent"});
 }
 
-PageResponse get(const QByteArray& url, const QByteArray& headerText = {}, const QByteArray& cookieText = {})
+PageResponse get(const Text& url, const Text& headerText = {}, const Text& cookieText = {})
 {
     PageRequest request;
     request.url = url;
@@ -161,10 +161,10 @@ void TestPageRequest::extraHeaderLinesGoOutInOrder()
     HttpTestServer server;
     PageRequest request;
     request.url = server.url("/page");
-    request.method = method;
-    request.headerText = headerText;
+    request.method = Text(method);
+    request.headerText = Text(headerText);
     request.body = body;
-    request.cookieText = cookieText;
+    request.cookieText = Text(cookieText);
     QCOMPARE(runPageRequest(request).body, QByteArray("ok"));
 
     for (QByteArray& line : expected)
@@ -196,10 +196,10 @@ void TestPageRequest::agentString()
     QFETCH(QByteArray, headerText);
     QFETCH(QByteArray, agent);
     QFETCH(QByteArray, sentPrefix);
-    QCOMPARE(pageAgentString(headerText), agent);
+    QCOMPARE(pageAgentString(Text(headerText)), agent);
 
     HttpTestServer server;
-    get(server.url(), headerText);
+    get(server.url(), Text(headerText));
     const QList<QByteArray> sent = server.lastRequest().headerValues("User-Agent");
     QCOMPARE(sent.size(), 1);
     QVERIFY2(sent.first().startsWith(sentPrefix), sent.first().constData());
@@ -235,7 +235,7 @@ void TestPageRequest::urlIsSplitByAStandardParser()
     QFETCH(QByteArray, rest);
     QFETCH(QByteArray, target);
     HttpTestServer server;
-    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.port()) + rest;
+    const Text url = "http://127.0.0.1:" + Text::number(server.port()) + Text(rest);
     QCOMPARE(get(url).body, QByteArray("ok"));
     const RecordedRequest seen = server.lastRequest();
     QCOMPARE(seen.requestLine, "GET " + target + " HTTP/1.1");
@@ -314,7 +314,7 @@ void TestPageRequest::hostOnlyCookiesStayWithTheirHost()
     QCOMPARE(cookies.first().domain, QByteArray("127.0.0.1"));
     QVERIFY(cookies.first().hostOnly);
     // The same server under another name is another host.
-    get("http://localhost:" + QByteArray::number(server.port()) + "/other");
+    get("http://localhost:" + Text::number(server.port()) + "/other");
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(server.lastRequest().headerValues("Cookie").isEmpty());
 }
@@ -514,7 +514,7 @@ void TestPageRequest::httpsVerifiesCertificatesAndHonoursThePort()
     QCOMPARE(server.lastRequest().header("Host"), "127.0.0.1:" + QByteArray::number(server.port()));
 
     // "HTTPS://" in capitals is https too.
-    QByteArray upper = server.url("/u");
+    Text upper = server.url("/u");
     upper.replace(0, 5, "HTTPS");
     QCOMPARE(get(upper).body, QByteArray("secret page"));
 }
@@ -592,14 +592,15 @@ void TestPageRequest::badAnswersNeverCrashOrHang()
 {
     QFETCH(QByteArray, raw);
     QFETCH(QByteArray, url);
+    Text address(url);
     HttpTestServer server;
     if (url.isEmpty() || url == "CLOSE") {
         server.setDefaultReply(ScriptedReply::raw(raw));
-        url = server.url("/bad");
+        address = server.url("/bad");
     }
     Text rawHeaders = "untouched";
     // Not timed out: the exchange ended by itself, long before the fetch's limit.
-    QVERIFY(fetchPage(url, {.timeoutSeconds = 120, .rawHeaders = &rawHeaders}).has_value());
+    QVERIFY(fetchPage(address, {.timeoutSeconds = 120, .rawHeaders = &rawHeaders}).has_value());
     QVERIFY(rawHeaders != "untouched");
 }
 

@@ -32,7 +32,7 @@ void TestPercentEncoding::percentEncode()
     QFETCH(QByteArray, input);
     QFETCH(bool, keepSafe);
     QFETCH(QByteArray, expected);
-    QCOMPARE(http::percentEncode(input, keepSafe), expected);
+    QCOMPARE(http::percentEncode(Text(input), keepSafe), expected);
 }
 
 void TestPercentEncoding::encodeLoginField_data()
@@ -56,7 +56,7 @@ void TestPercentEncoding::encodeLoginField()
 {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    QCOMPARE(http::encodeLoginField(input), expected);
+    QCOMPARE(http::encodeLoginField(Text(input)), expected);
 }
 
 void TestPercentEncoding::emptyTextStaysEmpty()

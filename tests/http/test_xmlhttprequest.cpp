@@ -77,8 +77,8 @@ void TestXmlHttpRequest::requests()
     server.setDefaultReply(ScriptedReply::ok("detail page"));
     XmlHttpOptions options;
     if (method.isValid())
-        options.method = method.toByteArray();
-    options.body = body;
+        options.method = Text(method.toByteArray());
+    options.body = Text(body);
     QCOMPARE(xmlHttpRequest(server.url("/d?id=1"), options), QByteArray("detail page"));
     const RecordedRequest seen = server.lastRequest();
     QCOMPARE(seen.requestLine, requestLine);
@@ -99,7 +99,7 @@ void TestXmlHttpRequest::errorPagesAreReturnedLikeAnyOther()
     HttpTestServer server;
     server.setDefaultReply(ScriptedReply::ok("not here", {}, "404 Not Found"));
     QCOMPARE(xmlHttpRequest(server.url()), QByteArray("not here"));
-    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/";
+    const Text refused = "http://127.0.0.1:" + Text::number(unusedLoopbackPort()) + "/";
     QVERIFY(xmlHttpRequest(refused).isEmpty());
 }
 
@@ -115,7 +115,7 @@ void TestXmlHttpRequest::bodyPastTheLimitIsNoPage()
 void TestXmlHttpRequest::urlIsUsedAsGiven()
 {
     HttpTestServer server;
-    QVERIFY(xmlHttpRequest("127.0.0.1:" + QByteArray::number(server.port()) + "/x").isEmpty());
+    QVERIFY(xmlHttpRequest("127.0.0.1:" + Text::number(server.port()) + "/x").isEmpty());
     QCOMPARE(server.connectionCount(), 0);
 }
 
@@ -186,7 +186,7 @@ void TestXmlHttpRequest::trickleEndsAtTheTotalLimit()
     QFETCH(ScriptedReply, reply);
     HttpTestServer server;
     server.setDefaultReply(reply);
-    const QByteArray url = scheme + "://127.0.0.1:" + QByteArray::number(server.port()) + "/detail.html";
+    const Text url = Text(scheme) + "://127.0.0.1:" + Text::number(server.port()) + "/detail.html";
     QElapsedTimer clock;
     clock.start();
     // Connect and no-progress limits far beyond what this test may take: only the total one ends it.

@@ -117,7 +117,7 @@ private slots:
         QTest::newRow("ascii blanks") << QByteArray(" \t a b \r\n") << QByteArray("a b");
         QTest::newRow("only blanks") << QByteArray(" \t ") << QByteArray();
         QTest::newRow("utf-8 full-width spaces") << QByteArray("\u3000 \u3000x\u3000y \u3000") << QByteArray("x\u3000y");
-        QTest::newRow("gbk full-width spaces") << gbk("\u3000 中文\u3000") << gbk("中文");
+        QTest::newRow("gbk full-width spaces") << QByteArray(gbk("\u3000 中文\u3000")) << QByteArray(gbk("中文"));
         // The UTF-8 of 丛䡡 ends in the bytes of a GBK full-width space, which must stay.
         QTest::newRow("utf-8 ending like a gbk blank") << QByteArray("\u4E1B\u4861") << QByteArray("\u4E1B\u4861");
     }

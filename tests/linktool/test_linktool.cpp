@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("thunder of a UTF-8 thunder link") << QStringList{QStringLiteral("--to=thunder")} << kUtf8Thunder << kUtf8Thunder;
         const QByteArray gbkLink = encodeThunder(gbk("http://h/电影.rar"));
         QTest::newRow("qqdl of a GBK thunder link") << QStringList{QStringLiteral("--to=qqdl")} << gbkLink
-                                                   << encodeQqdl(gbk("http://h/电影.rar"));
+                                                   << QByteArray(encodeQqdl(gbk("http://h/电影.rar")));
         QTest::newRow("all of a GBK thunder link")
             << QStringList{QStringLiteral("--to=all")} << gbkLink
             << QByteArray("http://h/电影.rar\t") + gbkLink + '\t' + encodeFlashGet(gbk("http://h/电影.rar")) + '\t'
@@ -230,9 +230,11 @@ private slots:
         QTest::newRow("utf-8 thunder") << kUtf8Thunder << kUtf8Address << QByteArray("utf-8") << kUtf8Address;
         const QByteArray ed2k = "ed2k://|file|歌声不绝.mkv|734003200|0123456789ABCDEF0123456789ABCDEF|/";
         QTest::newRow("utf-8 qqdl ed2k") << qqdlOf(ed2k) << ed2k << QByteArray("utf-8") << ed2k;
-        QTest::newRow("gbk thunder") << encodeThunder(gbk("http://h/电影/第1集.rmvb")) << QByteArray("http://h/电影/第1集.rmvb")
-                                     << QByteArray("gbk") << gbk("http://h/电影/第1集.rmvb");
-        QTest::newRow("gbk flashget ed2k") << encodeFlashGet(gbk(ed2k.constData())) << ed2k << QByteArray("gbk") << gbk(ed2k.constData());
+        QTest::newRow("gbk thunder") << QByteArray(encodeThunder(gbk("http://h/电影/第1集.rmvb")))
+                                     << QByteArray("http://h/电影/第1集.rmvb") << QByteArray("gbk")
+                                     << QByteArray(gbk("http://h/电影/第1集.rmvb"));
+        QTest::newRow("gbk flashget ed2k") << QByteArray(encodeFlashGet(gbk(ed2k.constData()))) << ed2k << QByteArray("gbk")
+                                           << QByteArray(gbk(ed2k.constData()));
         // Neither: bytes outside UTF-8 characters are percent-encoded, characters kept.
         QTest::newRow("binary") << qqdlOf("http://h/\xFF\xFE" "丛\xC0.rar") << QByteArray("http://h/%FF%FE丛%C0.rar")
                                 << QByteArray("binary") << QByteArray("http://h/\xFF\xFE" "丛\xC0.rar");
@@ -293,9 +295,9 @@ private slots:
                                         const QByteArray& charset) {
             QCOMPARE(object.value(u"input").toString(), QString::fromUtf8(input));
             QCOMPARE(object.value(u"original").toString(), QString::fromUtf8(original));
-            QCOMPARE(object.value(u"thunder").toString(), QString::fromLatin1(encodeThunder(original)));
-            QCOMPARE(object.value(u"flashget").toString(), QString::fromLatin1(encodeFlashGet(original)));
-            QCOMPARE(object.value(u"qqdl").toString(), QString::fromLatin1(encodeQqdl(original)));
+            QCOMPARE(object.value(u"thunder").toString(), QString::fromLatin1(encodeThunder(Text(original))));
+            QCOMPARE(object.value(u"flashget").toString(), QString::fromLatin1(encodeFlashGet(Text(original))));
+            QCOMPARE(object.value(u"qqdl").toString(), QString::fromLatin1(encodeQqdl(Text(original))));
             QCOMPARE(object.value(u"charset").toString(), QString::fromLatin1(charset));
             QVERIFY(object.value(u"error").isNull());
         };
@@ -527,7 +529,8 @@ private slots:
 
         // Forms of a torrent's magnet link.
         const Run forms = runTool({QStringLiteral("--to=all"), made.path});
-        QCOMPARE(forms.out, magnet + '\t' + encodeThunder(magnet) + '\t' + encodeFlashGet(magnet) + '\t' + encodeQqdl(magnet) + '\n');
+        const Text link(magnet);
+        QCOMPARE(forms.out, magnet + '\t' + encodeThunder(link) + '\t' + encodeFlashGet(link) + '\t' + encodeQqdl(link) + '\n');
     }
 
     // --- output

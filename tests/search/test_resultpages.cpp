@@ -107,7 +107,7 @@ private slots:
         QFETCH(QStringList, links);
         RegexHelper regex;
         QStringList found;
-        for (const Text& link : findEmuleLinks(regex, page))
+        for (const Text& link : findEmuleLinks(regex, Text(page)))
             found << toWidget(link);
         QCOMPARE(found, links);
     }
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QByteArray, captured);
         QFETCH(QByteArray, site);
         QFETCH(QByteArray, address);
-        QCOMPARE(search::detailPageAddress(captured, site), address);
+        QCOMPARE(search::detailPageAddress(Text(captured), Text(site)), address);
     }
 };
 

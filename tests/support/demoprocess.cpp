@@ -39,7 +39,7 @@ DemoProcess::DemoProcess(const QStringList& arguments)
     QRegularExpressionMatchIterator matches = line.globalMatch(QString::fromUtf8(seen));
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        m_addresses.insert(match.captured(1), match.captured(2).toUtf8());
+        m_addresses.insert(match.captured(1), Text(match.captured(2).toUtf8()));
     }
     m_ready = m_addresses.size() == 6;
 }

@@ -3,6 +3,7 @@
 // for tests that want the real services a user meets on a fresh build. Stopped like Ctrl+C
 // when destroyed.
 
+#include "core/text.h"
 #include "pages.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ public:
     bool isReady() const { return m_ready; }
     // "http://127.0.0.1:<port>" (or "ftp://...") of a service: site, member, play, offline,
     // update, ftp. Empty before ready.
-    QByteArray address(const QString& service) const { return m_addresses.value(service); }
+    Text address(const QString& service) const { return m_addresses.value(service); }
     quint16 port(const QString& service) const;
     demo::DemoAddresses addresses() const;
 
@@ -47,7 +48,7 @@ public:
 private:
     QTemporaryFile m_errors;
     QProcess m_process;
-    QMap<QString, QByteArray> m_addresses;
+    QMap<QString, Text> m_addresses;
     bool m_ready = false;
 };
 

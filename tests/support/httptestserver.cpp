@@ -260,9 +260,9 @@ bool HttpTestServer::isListening() const { return m_core->listening; }
 
 quint16 HttpTestServer::port() const { return m_core->port; }
 
-QByteArray HttpTestServer::url(const QByteArray& path) const
+Text HttpTestServer::url(const QByteArray& path) const
 {
-    return (m_core->tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port()) + path;
+    return Text((m_core->tls ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port()) + path);
 }
 
 void HttpTestServer::setReply(const QByteArray& target, const ScriptedReply& reply)

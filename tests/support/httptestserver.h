@@ -5,6 +5,8 @@
 // never send: a silent server, bytes dribbled slowly, broken status lines, huge header
 // blocks. With a certificate it speaks TLS instead.
 
+#include "core/text.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -67,7 +69,7 @@ public:
     bool isListening() const;
     quint16 port() const;
     // "http://127.0.0.1:<port>" + path (https with TLS).
-    QByteArray url(const QByteArray& path = "/") const;
+    Text url(const QByteArray& path = "/") const;
 
     // The reply for one request target (path and query, exactly as requested); other
     // targets get the default reply, a 200 page whose body is "ok".

@@ -34,13 +34,13 @@ MinisignKeyPair::MinisignKeyPair()
         return;
     static const QRegularExpression id(QStringLiteral("([0-9A-F]+)\\s*$"));
     m_keyId = id.match(QString::fromLatin1(lines[0])).captured(1).toLatin1();
-    m_publicKeyLine = lines[1].trimmed();
+    m_publicKeyLine = Text(lines[1].trimmed());
 }
 
 QString MinisignKeyPair::publicKeyFile() const { return m_dir.filePath(QStringLiteral("minisign.pub")); }
 QString MinisignKeyPair::secretKeyFile() const { return m_dir.filePath(QStringLiteral("minisign.key")); }
 
-QByteArray MinisignKeyPair::sign(const QString& path, const QByteArray& trustedComment, bool legacy) const
+Text MinisignKeyPair::sign(const QString& path, const QByteArray& trustedComment, bool legacy) const
 {
     QTemporaryFile signature(m_dir.filePath(QStringLiteral("XXXXXX.minisig")));
     if (!signature.open())
@@ -53,10 +53,10 @@ QByteArray MinisignKeyPair::sign(const QString& path, const QByteArray& trustedC
     if (runMinisign(arguments) != 0)
         return {};
     QFile written(signature.fileName());
-    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    return written.open(QIODevice::ReadOnly) ? Text(written.readAll()) : Text();
 }
 
-QByteArray MinisignKeyPair::signBytes(const QByteArray& bytes, const QByteArray& trustedComment, bool legacy) const
+Text MinisignKeyPair::signBytes(const QByteArray& bytes, const QByteArray& trustedComment, bool legacy) const
 {
     QTemporaryFile file(m_dir.filePath(QStringLiteral("XXXXXX.bin")));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())

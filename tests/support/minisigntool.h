@@ -3,6 +3,8 @@
 // signatures made the way a publisher makes them: a key pair without a password in a private
 // folder, and .minisig texts of files signed with it.
 
+#include "core/text.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,7 +18,7 @@ public:
 
     bool isValid() const { return !m_publicKeyLine.isEmpty(); }
     // The base64 line of minisign.pub: what the build's key setting holds.
-    QByteArray publicKeyLine() const { return m_publicKeyLine; }
+    Text publicKeyLine() const { return m_publicKeyLine; }
     // The key id as minisign writes it into minisign.pub's comment.
     QByteArray keyId() const { return m_keyId; }
     QString publicKeyFile() const;
@@ -24,12 +26,12 @@ public:
 
     // The .minisig text of the file at `path` (`minisign -S -t trustedComment`, or -l for the
     // legacy format); empty when minisign failed.
-    QByteArray sign(const QString& path, const QByteArray& trustedComment, bool legacy = false) const;
-    QByteArray signBytes(const QByteArray& bytes, const QByteArray& trustedComment, bool legacy = false) const;
+    Text sign(const QString& path, const QByteArray& trustedComment, bool legacy = false) const;
+    Text signBytes(const QByteArray& bytes, const QByteArray& trustedComment, bool legacy = false) const;
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_publicKeyLine;
+    Text m_publicKeyLine;
     QByteArray m_keyId;
 };
 

@@ -50,9 +50,9 @@ void PageServer::setPage(const QString& path, const QByteArray& body)
         file.write(body);
 }
 
-QByteArray PageServer::address(const QString& path) const
+Text PageServer::address(const QString& path) const
 {
-    return "http://127.0.0.1:" + QByteArray::number(m_server.port()) + path.toLatin1();
+    return "http://127.0.0.1:" + Text::number(m_server.port()) + Text(path.toLatin1());
 }
 
 FtpServer::FtpServer(int bytesPerSecond, int floodedConnections)

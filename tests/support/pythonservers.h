@@ -2,6 +2,8 @@
 // Real servers for the update tests, run with Debian's own interpreter on free loopback ports:
 // Python's http.server for the update page and pyftpdlib for the archive.
 
+#include "core/text.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     bool isRunning() const { return m_server.isRunning(); }
     // Writes `body` as the file at `path` (e.g. "/p2pUpdate.htm").
     void setPage(const QString& path, const QByteArray& body);
-    QByteArray address(const QString& path) const;
+    Text address(const QString& path) const;
 
 private:
     QTemporaryDir m_root;

@@ -21,7 +21,7 @@ class ResourceSite {
 public:
     HttpTestServer& server() { return m_server; }
     // "http://127.0.0.1:<port>", the site's address.
-    QByteArray site() const { return m_server.url(""); }
+    Text site() const { return m_server.url(""); }
 
     // The request target of a result page, the keyword as escaped on the wire ("%61%62").
     static QByteArray resultTarget(const QByteArray& escapedKeyword, int page);

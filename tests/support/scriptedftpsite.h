@@ -2,6 +2,7 @@
 // A scripted FTP server that serves one archive, and the program directory a download from it
 // goes to: what every test of the update download against the scripted server starts from.
 
+#include "core/text.h"
 #include "scriptedftpserver.h"
 
 #include <QByteArray>
@@ -16,9 +17,9 @@ public:
     explicit ScriptedFtpSite(const QByteArray& archive) : server(archive) {}
 
     // The archive's address on the server, with "user:password@" when given.
-    QByteArray address(const QByteArray& credentials = {}) const
+    Text address(const Text& credentials = {}) const
     {
-        return "ftp://" + credentials + "127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
+        return "ftp://" + credentials + "127.0.0.1:" + Text::number(server.port()) + "/Zentrap.rar";
     }
     QString directory() const { return m_directory.path(); }
     QString localPath() const { return directory() + QStringLiteral("/Zentrap.rar"); }

@@ -53,7 +53,7 @@ bool TinyProxy::start()
     return false;
 }
 
-QByteArray TinyProxy::address() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+Text TinyProxy::address() const { return "127.0.0.1:" + Text::number(m_port); }
 
 QByteArray TinyProxy::log() const
 {

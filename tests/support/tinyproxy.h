@@ -2,6 +2,8 @@
 // Debian's tinyproxy, started for one test on a free loopback port with its own
 // configuration and log in a temporary directory, and stopped with the object.
 
+#include "core/text.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,7 +21,7 @@ public:
     bool start();
     quint16 port() const { return m_port; }
     // "127.0.0.1:<port>", the form the request engines take.
-    QByteArray address() const;
+    Text address() const;
     // What tinyproxy logged so far (one line per request it handled, among others).
     QByteArray log() const;
 

@@ -49,9 +49,9 @@ VsftpdServer::~VsftpdServer()
     m_process.waitForFinished(5000);
 }
 
-QByteArray VsftpdServer::addressOf(const QString& file) const
+Text VsftpdServer::addressOf(const QString& file) const
 {
-    return "ftp://127.0.0.1:" + QByteArray::number(m_port) + QFile::encodeName(file);
+    return "ftp://127.0.0.1:" + Text::number(m_port) + Text(QFile::encodeName(file));
 }
 
 } // namespace zentrap::test

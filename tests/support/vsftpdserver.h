@@ -3,6 +3,8 @@
 // without a chroot, so a file is named by its full path. For the update download's tests and
 // benchmark.
 
+#include "core/text.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,7 +22,7 @@ public:
     bool isRunning() const { return m_running; }
     quint16 port() const { return m_port; }
     // "ftp://127.0.0.1:port" + the full path of `file`.
-    QByteArray addressOf(const QString& file) const;
+    Text addressOf(const QString& file) const;
 
 private:
     QTemporaryDir m_scratch;

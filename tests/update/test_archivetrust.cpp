@@ -80,9 +80,9 @@ private:
     test::MinisignKeyPair m_otherKey;
     QByteArray m_archive = bytesOf(300 * 1024 + 5, 3);
     QString m_archivePath;
-    QByteArray m_signature; // of m_archive, for version 2
+    Text m_signature; // of m_archive, for version 2
 
-    ArchiveTrust trustFor(const QByteArray& signature, const Text& version = "2") const
+    ArchiveTrust trustFor(const Text& signature, const Text& version = "2") const
     {
         ArchiveTrust trust;
         trust.publicKey = m_key.publicKeyLine();
@@ -232,11 +232,11 @@ private slots:
         QTest::newRow("flipped byte in the archive") << good << QByteArray("2") << true
                                                      << ArchiveVerdict::WrongSignature;
         QTest::newRow("another key")
-            << m_otherKey.sign(m_archivePath, "zentrap-version:2") << QByteArray("2") << false
+            << QByteArray(m_otherKey.sign(m_archivePath, "zentrap-version:2")) << QByteArray("2") << false
             << ArchiveVerdict::UnknownKey;
-        QTest::newRow("signed for another version") << m_key.sign(m_archivePath, "zentrap-version:3")
+        QTest::newRow("signed for another version") << QByteArray(m_key.sign(m_archivePath, "zentrap-version:3"))
                                                     << QByteArray("2") << false << ArchiveVerdict::WrongVersion;
-        QTest::newRow("no version in the comment") << m_key.sign(m_archivePath, "file:Zentrap.rar") << QByteArray("2")
+        QTest::newRow("no version in the comment") << QByteArray(m_key.sign(m_archivePath, "file:Zentrap.rar")) << QByteArray("2")
                                                    << false << ArchiveVerdict::WrongVersion;
         QTest::newRow("published version differs") << good << QByteArray("3") << false << ArchiveVerdict::WrongVersion;
         QTest::newRow("missing") << QByteArray() << QByteArray("2") << false << ArchiveVerdict::NoSignature;
@@ -244,7 +244,7 @@ private slots:
                                    << ArchiveVerdict::MalformedSignature;
         QTest::newRow("garbled") << QByteArray(good).replace(60, 4, "%%%%") << QByteArray("2") << false
                                  << ArchiveVerdict::MalformedSignature;
-        QTest::newRow("legacy") << m_key.sign(m_archivePath, "zentrap-version:2", true) << QByteArray("2") << false
+        QTest::newRow("legacy") << QByteArray(m_key.sign(m_archivePath, "zentrap-version:2", true)) << QByteArray("2") << false
                                 << ArchiveVerdict::LegacySignature;
         // A comment edited after signing: the global signature no longer covers it.
         QTest::newRow("trusted comment edited") << withLine(good, 2, "trusted comment: zentrap-version:3")
@@ -276,7 +276,7 @@ private slots:
             QVERIFY(writeFile(path, changed));
             hash = *hashFile(path);
         }
-        const ArchiveTrust trust = trustFor(signature, version);
+        const ArchiveTrust trust = trustFor(Text(signature), Text(version));
         QTEST(verifyArchive(trust, hash), "verdict");
         QVERIFY(!verdictDescription(trust, verifyArchive(trust, hash)).isEmpty());
     }
@@ -292,7 +292,7 @@ private slots:
     // page's GBK version text.
     void versionBeyondAscii()
     {
-        const QByteArray signature = m_key.sign(m_archivePath, "zentrap-version:2.0测试版 file:Zentrap.rar");
+        const Text signature = m_key.sign(m_archivePath, "zentrap-version:2.0测试版 file:Zentrap.rar");
         QCOMPARE(verifyArchive(trustFor(signature, gbk("2.0测试版")), archiveHash()), ArchiveVerdict::Trusted);
         QCOMPARE(verifyArchive(trustFor(signature, gbk("2.0测试")), archiveHash()), ArchiveVerdict::WrongVersion);
     }

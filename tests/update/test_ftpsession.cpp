@@ -45,7 +45,7 @@ private:
     std::unique_ptr<test::ScriptedFtpSite> m_site;
     test::ScriptedFtpServer* m_server = nullptr;
 
-    QByteArray address() const { return m_site->address(); }
+    Text address() const { return m_site->address(); }
     QString localPath() const { return m_site->localPath(); }
     QString partPath() const { return m_site->partPath(); }
     QByteArray localFile() const { return m_site->localFile(); }
@@ -145,7 +145,7 @@ private slots:
         QFETCH(QByteArray, user);
         QFETCH(QByteArray, password);
         test::RecordedSession session(m_site->directory());
-        session->startDownload("  ftp://" + credentials + "127.0.0.1:" + QByteArray::number(m_server->port())
+        session->startDownload("  ftp://" + Text(credentials) + "127.0.0.1:" + Text::number(m_server->port())
                                    + "/Zentrap.rar ",
                                FtpCredentialInputs{useBoxes, "box user", "box password"});
         QVERIFY(session.ended());
@@ -167,7 +167,7 @@ private slots:
             [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
         {
             test::RecordedSession session(m_site->directory());
-            session->startDownload("ftp://me:Pa55-word@127.0.0.1:" + QByteArray::number(m_server->port())
+            session->startDownload("ftp://me:Pa55-word@127.0.0.1:" + Text::number(m_server->port())
                                        + "/Zentrap.rar",
                                    {});
             QVERIFY(session.ended());
@@ -208,7 +208,7 @@ private slots:
     {
         QFETCH(QByteArray, address);
         test::RecordedSession session(m_site->directory());
-        session->startDownload(address, {});
+        session->startDownload(Text(address), {});
         QCOMPARE(session.recorder.failures.size(), 1);
         QCOMPARE(session.recorder.failures[0].reason, FtpSession::Failure::BadAddress);
         QVERIFY(session.recorder.log.isEmpty());
@@ -220,7 +220,7 @@ private slots:
     {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const QByteArray port = QByteArray::number(closed.serverPort());
+        const Text port = Text::number(closed.serverPort());
         closed.close();
         test::RecordedSession session(m_site->directory());
         session->startDownload("ftp://127.0.0.1:" + port + "/Zentrap.rar", {});

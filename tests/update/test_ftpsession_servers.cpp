@@ -29,9 +29,9 @@ namespace {
 
 constexpr qsizetype kArchiveSize = 3 * 1024 * 1024 + 12345;
 
-QByteArray addressOf(const test::FtpServer& server, const QByteArray& credentials = {})
+Text addressOf(const test::FtpServer& server, const Text& credentials = {})
 {
-    return "ftp://" + credentials + "127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
+    return "ftp://" + credentials + "127.0.0.1:" + Text::number(server.port()) + "/Zentrap.rar";
 }
 
 bool publish(const QString& path, const QByteArray& archive)

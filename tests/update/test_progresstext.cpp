@@ -121,7 +121,7 @@ private slots:
     void sizeReply()
     {
         QFETCH(QByteArray, reply);
-        QTEST(remoteSizeFromReply(reply), "size");
+        QTEST(remoteSizeFromReply(Text(reply)), "size");
     }
 
     void passiveReply_data()
@@ -156,7 +156,7 @@ private slots:
         QFETCH(bool, usable);
         QFETCH(QByteArray, address);
         QFETCH(int, port);
-        const PassiveReply parsed = parsePassiveReply(reply);
+        const PassiveReply parsed = parsePassiveReply(Text(reply));
         QCOMPARE(parsed.usable, usable);
         if (usable) {
             QCOMPARE(parsed.address, address);
@@ -166,54 +166,54 @@ private slots:
 
     void address_data()
     {
-        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<Text>("url");
         QTest::addColumn<bool>("valid");
-        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<Text>("host");
         QTest::addColumn<int>("port");
-        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<Text>("path");
         QTest::addColumn<bool>("credentials");
-        QTest::addColumn<QByteArray>("user");
-        QTest::addColumn<QByteArray>("password");
-        QTest::newRow("plain") << QByteArray("ftp://h.example/Zentrap.rar") << true << QByteArray("h.example") << 21
-                               << QByteArray("/Zentrap.rar") << false << QByteArray() << QByteArray();
-        QTest::newRow("scheme in capitals") << QByteArray("FTP://h/a/b.rar") << true << QByteArray("h") << 21
-                                            << QByteArray("/a/b.rar") << false << QByteArray() << QByteArray();
-        QTest::newRow("port") << QByteArray("ftp://host:2121/Zentrap.rar") << true << QByteArray("host") << 2121
-                              << QByteArray("/Zentrap.rar") << false << QByteArray() << QByteArray();
-        QTest::newRow("credentials") << QByteArray("ftp://me:pw@host/dir/x.rar") << true << QByteArray("host") << 21
-                                     << QByteArray("/dir/x.rar") << true << QByteArray("me") << QByteArray("pw");
-        QTest::newRow("credentials and port") << QByteArray("ftp://me:p:w@host:990/x") << true << QByteArray("host")
-                                              << 990 << QByteArray("/x") << true << QByteArray("me")
-                                              << QByteArray("p:w");
-        QTest::newRow("user without colon") << QByteArray("ftp://me@host/x") << false << QByteArray() << 0
-                                            << QByteArray() << false << QByteArray() << QByteArray();
-        QTest::newRow("no scheme") << QByteArray("http://host/x") << false << QByteArray() << 0 << QByteArray()
-                                   << false << QByteArray() << QByteArray();
-        QTest::newRow("no slash after host") << QByteArray("ftp://host") << false << QByteArray() << 0 << QByteArray()
-                                             << false << QByteArray() << QByteArray();
-        QTest::newRow("port zero") << QByteArray("ftp://host:0/x") << false << QByteArray() << 0 << QByteArray()
-                                   << false << QByteArray() << QByteArray();
-        QTest::newRow("port too large") << QByteArray("ftp://host:70000/x") << false << QByteArray() << 0
-                                        << QByteArray() << false << QByteArray() << QByteArray();
-        QTest::newRow("port not a number") << QByteArray("ftp://host:ab/x") << false << QByteArray() << 0
-                                           << QByteArray() << false << QByteArray() << QByteArray();
+        QTest::addColumn<Text>("user");
+        QTest::addColumn<Text>("password");
+        QTest::newRow("plain") << Text("ftp://h.example/Zentrap.rar") << true << Text("h.example") << 21
+                               << Text("/Zentrap.rar") << false << Text() << Text();
+        QTest::newRow("scheme in capitals") << Text("FTP://h/a/b.rar") << true << Text("h") << 21
+                                            << Text("/a/b.rar") << false << Text() << Text();
+        QTest::newRow("port") << Text("ftp://host:2121/Zentrap.rar") << true << Text("host") << 2121
+                              << Text("/Zentrap.rar") << false << Text() << Text();
+        QTest::newRow("credentials") << Text("ftp://me:pw@host/dir/x.rar") << true << Text("host") << 21
+                                     << Text("/dir/x.rar") << true << Text("me") << Text("pw");
+        QTest::newRow("credentials and port") << Text("ftp://me:p:w@host:990/x") << true << Text("host")
+                                              << 990 << Text("/x") << true << Text("me")
+                                              << Text("p:w");
+        QTest::newRow("user without colon") << Text("ftp://me@host/x") << false << Text() << 0
+                                            << Text() << false << Text() << Text();
+        QTest::newRow("no scheme") << Text("http://host/x") << false << Text() << 0 << Text()
+                                   << false << Text() << Text();
+        QTest::newRow("no slash after host") << Text("ftp://host") << false << Text() << 0 << Text()
+                                             << false << Text() << Text();
+        QTest::newRow("port zero") << Text("ftp://host:0/x") << false << Text() << 0 << Text()
+                                   << false << Text() << Text();
+        QTest::newRow("port too large") << Text("ftp://host:70000/x") << false << Text() << 0
+                                        << Text() << false << Text() << Text();
+        QTest::newRow("port not a number") << Text("ftp://host:ab/x") << false << Text() << 0
+                                           << Text() << false << Text() << Text();
         // The scheme counts only at the very start: a web address that mentions an FTP one names
         // no FTP host.
-        QTest::newRow("ftp address inside another") << QByteArray("http://a/?u=ftp://evil/x") << false << QByteArray()
-                                                    << 0 << QByteArray() << false << QByteArray() << QByteArray();
-        QTest::newRow("text before the scheme") << QByteArray("see ftp://evil/x") << false << QByteArray() << 0
-                                                << QByteArray() << false << QByteArray() << QByteArray();
-        QTest::newRow("empty host") << QByteArray("ftp:///x") << false << QByteArray() << 0 << QByteArray() << false
-                                    << QByteArray() << QByteArray();
-        QTest::newRow("empty host after credentials") << QByteArray("ftp://u:p@/x") << false << QByteArray() << 0
-                                                      << QByteArray() << false << QByteArray() << QByteArray();
-        QTest::newRow("only a port") << QByteArray("ftp://:2121/x") << false << QByteArray() << 0 << QByteArray()
-                                     << false << QByteArray() << QByteArray();
+        QTest::newRow("ftp address inside another") << Text("http://a/?u=ftp://evil/x") << false << Text()
+                                                    << 0 << Text() << false << Text() << Text();
+        QTest::newRow("text before the scheme") << Text("see ftp://evil/x") << false << Text() << 0
+                                                << Text() << false << Text() << Text();
+        QTest::newRow("empty host") << Text("ftp:///x") << false << Text() << 0 << Text() << false
+                                    << Text() << Text();
+        QTest::newRow("empty host after credentials") << Text("ftp://u:p@/x") << false << Text() << 0
+                                                      << Text() << false << Text() << Text();
+        QTest::newRow("only a port") << Text("ftp://:2121/x") << false << Text() << 0 << Text()
+                                     << false << Text() << Text();
     }
 
     void address()
     {
-        QFETCH(QByteArray, url);
+        QFETCH(Text, url);
         QFETCH(bool, valid);
         const std::optional<FtpAddress> parsed = parseFtpAddress(url);
         QCOMPARE(parsed.has_value(), valid);

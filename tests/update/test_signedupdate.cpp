@@ -67,13 +67,13 @@ private:
 
     QString archivePath() const { return m_program->filePath(QStringLiteral("Zentrap.rar")); }
     QString partPath() const { return archivePath() + QStringLiteral(".part"); }
-    QByteArray addressOf(const test::FtpServer& server) const
+    Text addressOf(const test::FtpServer& server) const
     {
-        return "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/Zentrap.rar";
+        return "ftp://127.0.0.1:" + Text::number(server.port()) + "/Zentrap.rar";
     }
 
     // What start-up learns from the page: the version and the signature, with the build's key.
-    ArchiveTrust publish(const Text& version, const QByteArray& signature, const QByteArray& key)
+    ArchiveTrust publish(const Text& version, const QByteArray& signature, const Text& key)
     {
         m_pages.setPage(QStringLiteral("/p2pUpdate.htm"), updatePage(version, signature));
         const PublishedUpdate published = UpdateCheck(m_pages.address(QStringLiteral("/p2pUpdate.htm")), 10s).published();
@@ -259,16 +259,16 @@ private slots:
     // needed, none looked at.
     void withoutKeyNothingIsChecked_data()
     {
-        QTest::addColumn<QByteArray>("signature");
-        QTest::newRow("no signature element") << QByteArray();
+        QTest::addColumn<Text>("signature");
+        QTest::newRow("no signature element") << Text();
         QTest::newRow("a signature by a stranger") << m_otherKey.signBytes("other bytes", "zentrap-version:9");
     }
 
     void withoutKeyNothingIsChecked()
     {
-        QFETCH(QByteArray, signature);
+        QFETCH(Text, signature);
         FtpSession session(
-            test::sessionOptions(m_program->path(), test::shortLimits(), publish("2", signature, QByteArray())));
+            test::sessionOptions(m_program->path(), test::shortLimits(), publish("2", signature, Text())));
         test::SessionRecorder recorder(session);
         download(session, recorder, m_ftp);
         QCOMPARE(recorder.outcomes, QList<Outcome>{Outcome::CompletePassive});

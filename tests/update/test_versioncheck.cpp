@@ -140,33 +140,33 @@ private slots:
     void signatureOnThePage_data()
     {
         QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QByteArray>("version");
-        QTest::addColumn<QByteArray>("signature");
-        const QByteArray minisig = "untrusted comment: c\nRUQx\ntrusted comment: zentrap-version:2\nAAAA\n";
-        const QByteArray element = "<pre id=\"minisig\">" + minisig + "</pre>";
+        QTest::addColumn<Text>("version");
+        QTest::addColumn<Text>("signature");
+        const Text minisig = "untrusted comment: c\nRUQx\ntrusted comment: zentrap-version:2\nAAAA\n";
+        const Text element = "<pre id=\"minisig\">" + minisig + "</pre>";
         QTest::newRow("after the block") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "\r\n</html>")
-                                         << QByteArray("2") << minisig;
+                                         << Text("2") << minisig;
         QTest::newRow("at the very end, no line end") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element)
-                                                      << QByteArray("2") << minisig;
-        QTest::newRow("none") << pageWithBlock(gbk("账号：2\r\n")) << QByteArray("2") << QByteArray();
+                                                      << Text("2") << minisig;
+        QTest::newRow("none") << pageWithBlock(gbk("账号：2\r\n")) << Text("2") << Text();
         QTest::newRow("not closed") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre id=\"minisig\">" + minisig)
-                                    << QByteArray("2") << QByteArray();
+                                    << Text("2") << Text();
         QTest::newRow("another pre element") << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + "<pre>" + minisig + "</pre>")
-                                             << QByteArray("2") << QByteArray();
+                                             << Text("2") << Text();
         QTest::newRow("the first of two")
             << QByteArray(pageWithBlock(gbk("账号：2\r\n")) + element + "<pre id=\"minisig\">x</pre>")
-            << QByteArray("2") << minisig;
-        QTest::newRow("without a version") << QByteArray("<html>\r\n<p>" + element) << QByteArray() << minisig;
+            << Text("2") << minisig;
+        QTest::newRow("without a version") << QByteArray("<html>\r\n<p>" + element) << Text() << minisig;
     }
 
     // The element sits beside the version block and changes nothing of it.
     void signatureOnThePage()
     {
         QFETCH(QByteArray, page);
-        const update::PublishedUpdate published = update::publishedUpdateFromPage(page);
+        const update::PublishedUpdate published = update::publishedUpdateFromPage(Text(page));
         QTEST(published.version, "version");
         QTEST(published.signature, "signature");
-        QCOMPARE(update::publishedVersionFromPage(page), published.version);
+        QCOMPARE(update::publishedVersionFromPage(Text(page)), published.version);
     }
 
     // A publisher who serves the page over TLS: the version and signature arrive when the
@@ -195,24 +195,24 @@ private slots:
 
     void versionComparison_data()
     {
-        QTest::addColumn<QByteArray>("published");
-        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<Text>("published");
+        QTest::addColumn<Text>("local");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("2 > 1") << QByteArray("2") << QByteArray("1") << true;
-        QTest::newRow("1.0 > 1") << QByteArray("1.0") << QByteArray("1") << true;
-        QTest::newRow("10 > 1") << QByteArray("10") << QByteArray("1") << true;
-        QTest::newRow("A > 1") << QByteArray("A") << QByteArray("1") << true;
-        QTest::newRow("1 = 1") << QByteArray("1") << QByteArray("1") << false;
-        QTest::newRow("0.9 < 1") << QByteArray("0.9") << QByteArray("1") << false;
-        QTest::newRow("empty < 1") << QByteArray() << QByteArray("1") << false;
-        QTest::newRow("10 < 9") << QByteArray("10") << QByteArray("9") << false;
-        QTest::newRow("high byte is large") << gbk("账") << QByteArray("9") << true;
+        QTest::newRow("2 > 1") << Text("2") << Text("1") << true;
+        QTest::newRow("1.0 > 1") << Text("1.0") << Text("1") << true;
+        QTest::newRow("10 > 1") << Text("10") << Text("1") << true;
+        QTest::newRow("A > 1") << Text("A") << Text("1") << true;
+        QTest::newRow("1 = 1") << Text("1") << Text("1") << false;
+        QTest::newRow("0.9 < 1") << Text("0.9") << Text("1") << false;
+        QTest::newRow("empty < 1") << Text() << Text("1") << false;
+        QTest::newRow("10 < 9") << Text("10") << Text("9") << false;
+        QTest::newRow("high byte is large") << gbk("账") << Text("9") << true;
     }
 
     void versionComparison()
     {
-        QFETCH(QByteArray, published);
-        QFETCH(QByteArray, local);
+        QFETCH(Text, published);
+        QFETCH(Text, local);
         QFETCH(bool, newer);
         QCOMPARE(update::isNewerVersion(published, local), newer);
     }

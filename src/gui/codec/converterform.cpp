@@ -28,7 +28,7 @@ void ConverterForm::convertAddress()
     if (const std::optional<codec::LinkKind> kind = codec::recogniseLink(address)) {
         // A link does not say what its address was written in: GBK in old links, UTF-8 in
         // most links made since sites moved to it.
-        const Bytes decoded = codec::decodeLink(*kind, address);
+        const Text decoded = codec::decodeLink(*kind, address);
         showOriginal(decoded, codec::charsetOf(decoded) == codec::Charset::Utf8 ? QString::fromUtf8(decoded)
                                                                                 : toWidget(decoded));
     } else {
@@ -37,7 +37,7 @@ void ConverterForm::convertAddress()
     fillConvertedLinks();
 }
 
-void ConverterForm::showOriginal(const Bytes& original, const QString& shown)
+void ConverterForm::showOriginal(const Text& original, const QString& shown)
 {
     m_original = original;
     m_originalShown = shown;

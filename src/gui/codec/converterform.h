@@ -43,11 +43,11 @@ public:
     static void copyBoxToClipboard(QLineEdit* box);
 
 private:
-    void showOriginal(const Bytes& original, const QString& shown);
+    void showOriginal(const Text& original, const QString& shown);
 
     ConverterControls m_controls;
     // The bytes behind the text originalEdit was last given, and that text.
-    Bytes m_original;
+    Text m_original;
     QString m_originalShown;
 };
 

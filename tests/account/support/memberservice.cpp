@@ -30,9 +30,9 @@ MemberService::~MemberService()
     release();
 }
 
-QByteArray MemberService::url(const QByteArray& path) const
+Text MemberService::url(const QByteArray& path) const
 {
-    return "http://127.0.0.1:" + QByteArray::number(port()) + path;
+    return Text("http://127.0.0.1:" + QByteArray::number(port()) + path);
 }
 
 QList<ServiceRequest> MemberService::requests() const

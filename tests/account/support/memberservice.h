@@ -36,7 +36,7 @@ public:
     bool isRunning() const { return m_server->isRunning(); }
     quint16 port() const { return m_server->port(); }
     // "http://127.0.0.1:<port>" + path.
-    QByteArray url(const QByteArray& path = {}) const;
+    Text url(const QByteArray& path = {}) const;
 
     QList<ServiceRequest> requests() const;
     // Requests whose path is `path`, in the order they came.

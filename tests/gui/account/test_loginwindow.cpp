@@ -25,7 +25,7 @@ const QByteArray kCheckTarget = "/check?u=abc&cachetime=1312036157753";
 const QByteArray kCheckCookie = "Set-Cookie: check_result=0:AbC9; path=/";
 
 // Short limits, so a silent service ends a login quickly.
-account::MemberLoginSetup setupFor(const QByteArray& endpoint)
+account::MemberLoginSetup setupFor(const Text& endpoint)
 {
     return {endpoint, {.connectMs = 5000, .sendMs = 5000, .receiveMs = 400}};
 }
@@ -59,7 +59,7 @@ private slots:
     void closeAreasCloseTheWindow();
 
 private:
-    LoginWindow* open(const QByteArray& endpoint, const QByteArray& account = "abc", const QByteArray& password = "pw");
+    LoginWindow* open(const Text& endpoint, const QByteArray& account = "abc", const QByteArray& password = "pw");
 
     std::unique_ptr<test::RecordingDesktop> m_desktop;
     std::unique_ptr<QWidget> m_mainWindow;
@@ -81,7 +81,7 @@ void TestLoginWindow::cleanup()
     m_desktop.reset();
 }
 
-LoginWindow* TestLoginWindow::open(const QByteArray& endpoint, const QByteArray& account, const QByteArray& password)
+LoginWindow* TestLoginWindow::open(const Text& endpoint, const QByteArray& account, const QByteArray& password)
 {
     m_window = new LoginWindow(m_mainWindow.get(), setupFor(endpoint));
     m_window->show();

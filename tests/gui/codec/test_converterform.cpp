@@ -238,20 +238,20 @@ private slots:
     // wrap the payload's own bytes.
     void payloadsReadInTheirCharacterSet_data()
     {
-        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<Text>("payload");
         QTest::addColumn<QString>("shown");
         const QString utf8Address = QStringLiteral("http://dl153.80s.im:920/1711/丛林/丛林.mp4");
-        QTest::newRow("utf-8") << utf8Address.toUtf8() << utf8Address;
+        QTest::newRow("utf-8") << Text(utf8Address.toUtf8()) << utf8Address;
         const QString ed2k = QStringLiteral("ed2k://|file|歌声不绝.mkv|734003200|0123456789ABCDEF0123456789ABCDEF|/");
-        QTest::newRow("utf-8 ed2k") << ed2k.toUtf8() << ed2k;
+        QTest::newRow("utf-8 ed2k") << Text(ed2k.toUtf8()) << ed2k;
         QTest::newRow("gbk") << fromWidget(ed2k) << ed2k;
-        QTest::newRow("ascii") << QByteArray("http://h/c.rar") << QStringLiteral("http://h/c.rar");
-        const QByteArray invalid("http://h/\x81\x20\xFF\x80", 13);
+        QTest::newRow("ascii") << Text("http://h/c.rar") << QStringLiteral("http://h/c.rar");
+        const Text invalid("http://h/\x81\x20\xFF\x80", 13);
         QTest::newRow("neither") << invalid << toWidget(invalid);
     }
     void payloadsReadInTheirCharacterSet()
     {
-        QFETCH(QByteArray, payload);
+        QFETCH(Text, payload);
         QFETCH(QString, shown);
         const QStringList links{toWidget(encodeThunder(payload)), toWidget(encodeFlashGet(payload)), toWidget(encodeQqdl(payload))};
         for (const QString& link : links) {

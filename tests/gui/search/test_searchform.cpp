@@ -118,7 +118,7 @@ class TestSearchForm : public QObject {
 
     SearchForm& search() { return window->search(); }
 
-    void useSite(const QByteArray& address, std::optional<int> fetchTimeoutSeconds = 30)
+    void useSite(const Text& address, std::optional<int> fetchTimeoutSeconds = 30)
     {
         search().setEndpoints({address, fetchTimeoutSeconds, {.connectMs = 5000, .stallMs = 10000}});
     }
@@ -315,7 +315,7 @@ private slots:
             site->server().setDefaultReply(test::ScriptedReply::silence());
             useSite(site->site(), 1);
         } else if (failure == u"refused") {
-            useSite("http://127.0.0.1:" + QByteArray::number(test::unusedLoopbackPort()));
+            useSite("http://127.0.0.1:" + Text::number(test::unusedLoopbackPort()));
         } else {
             site->server().setDefaultReply(test::ScriptedReply::ok("<h1>Internal Server Error</h1>", {}, "500 Internal Server Error"));
         }
@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(insertions, 1);
         QCOMPARE(window->addressEdit->text(), text(links.last()));
         QCOMPARE(window->originalEdit->text(), text(links.last()));
-        QCOMPARE(window->thunderEdit->text(), toWidget(codec::encodeThunder(links.last())));
+        QCOMPARE(window->thunderEdit->text(), toWidget(codec::encodeThunder(Text(links.last()))));
         QCOMPARE(desktop->clipboard, text(links.last()));
         QCOMPARE(desktop->clipboardWrites, 1);
     }

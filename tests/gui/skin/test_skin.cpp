@@ -197,7 +197,7 @@ private slots:
         QApplication::setStyle(desktopStyle);
         const QString desktopStyleName = desktopStyle->name();
         app::StartupServices services = app::productionStartupServices();
-        services.checkForUpdate = [published] { return published; };
+        services.checkForUpdate = [published] { return Text(published); };
         std::optional<QString> sheetOfUpdateWindow, styleOfUpdateWindow;
         services.runUpdateWindow = [&] {
             sheetOfUpdateWindow = qApp->styleSheet();

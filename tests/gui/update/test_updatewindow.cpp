@@ -27,7 +27,7 @@ using namespace zentrap::update;
 
 namespace {
 
-UpdateWindowOptions idleOptions(const QByteArray& address = UpdateWindowOptions::defaultArchiveAddress())
+UpdateWindowOptions idleOptions(const Text& address = UpdateWindowOptions::defaultArchiveAddress())
 {
     UpdateWindowOptions options = test::windowOptions(address, QDir::tempPath());
     options.startOnOpen = false;
@@ -186,7 +186,7 @@ private slots:
         QFETCH(FtpSession::Step, step);
         QFETCH(QByteArray, detail);
         UpdateWindow window(idleOptions());
-        emit window.session().stepTaken(step, detail);
+        emit window.session().stepTaken(step, Text(detail));
         QFETCH(QString, line);
         QCOMPARE(test::logOf(window), QStringList{line});
     }
@@ -288,7 +288,7 @@ private slots:
         UpdateWindow window(idleOptions());
         window.logLine(gbk("第一"), true);
         for (int i = 2; i <= 100; ++i)
-            window.logLine(QByteArray::number(i), false);
+            window.logLine(Text::number(i), false);
         QCOMPARE(window.logList->count(), 100);
         QCOMPARE(window.logList->item(0)->text(), QStringLiteral("服务器：  第一"));
         QCOMPARE(window.logList->item(99)->text(), QStringLiteral("客户端：  100"));
@@ -360,7 +360,7 @@ private slots:
     {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const QByteArray port = QByteArray::number(closed.serverPort());
+        const Text port = Text::number(closed.serverPort());
         closed.close();
         test::RecordingDesktop desktop;
         UpdateWindow window(test::windowOptions("ftp://127.0.0.1:" + port + "/Zentrap.rar", QDir::tempPath()));

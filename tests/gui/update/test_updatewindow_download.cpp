@@ -41,8 +41,8 @@ private:
     std::unique_ptr<test::ScriptedFtpSite> m_site;
     test::ScriptedFtpServer* m_server = nullptr;
 
-    QByteArray address(const QByteArray& credentials = {}) const { return m_site->address(credentials); }
-    std::unique_ptr<UpdateWindow> openWindow(const QByteArray& address, FtpLimits limits = test::shortLimits())
+    Text address(const Text& credentials = {}) const { return m_site->address(credentials); }
+    std::unique_ptr<UpdateWindow> openWindow(const Text& address, FtpLimits limits = test::shortLimits())
     {
         return std::make_unique<UpdateWindow>(test::windowOptions(address, m_site->directory(), limits));
     }
@@ -137,7 +137,7 @@ private slots:
     {
         QFETCH(QByteArray, credentials);
         QFETCH(bool, checkBox);
-        UpdateWindowOptions options = test::windowOptions(address(credentials), m_site->directory());
+        UpdateWindowOptions options = test::windowOptions(address(Text(credentials)), m_site->directory());
         options.startOnOpen = false;
         UpdateWindow window(options);
         if (checkBox) {

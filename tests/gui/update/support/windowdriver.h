@@ -12,7 +12,7 @@
 namespace zentrap::test {
 
 // Archives are taken unchecked unless a test gives a key pair and signature of its own.
-inline gui::UpdateWindowOptions windowOptions(const QByteArray& address, const QString& directory,
+inline gui::UpdateWindowOptions windowOptions(const Text& address, const QString& directory,
                                               update::FtpLimits limits = shortLimits(),
                                               update::ArchiveTrust trust = uncheckedTrust())
 {
