@@ -27,7 +27,7 @@ struct PendingGet::Shared {
     ExchangeResult result;
 };
 
-PendingGet::PendingGet(const QByteArray& url, std::chrono::milliseconds timeLimit)
+PendingGet::PendingGet(const Text& url, std::chrono::milliseconds timeLimit)
     : m_url(url)
     , m_timeLimit(timeLimit)
     , m_deadline(Deadline::in(timeLimit))
@@ -46,7 +46,7 @@ PendingGet::~PendingGet()
         m_job->cancel();
 }
 
-QByteArray PendingGet::body()
+Bytes PendingGet::body()
 {
     const std::shared_ptr<Job> job = std::exchange(m_job, nullptr);
     if (!job)
@@ -66,7 +66,7 @@ QByteArray PendingGet::body()
     return result.body;
 }
 
-QByteArray httpGetBody(const QByteArray& url, std::chrono::milliseconds timeLimit)
+Bytes httpGetBody(const Text& url, std::chrono::milliseconds timeLimit)
 {
     return PendingGet(url, timeLimit).body();
 }

@@ -12,9 +12,9 @@
 
 namespace zentrap::update {
 
-QByteArray updatePageAddressOf(const QByteArray& updateHost)
+Text updatePageAddressOf(const Text& updateHost)
 {
-    QByteArray host = updateHost.trimmed();
+    Text host = updateHost.trimmed();
     while (host.endsWith('/'))
         host.chop(1);
     // A setting without a scheme is a host and port, as it always was: plain HTTP.
@@ -23,7 +23,7 @@ QByteArray updatePageAddressOf(const QByteArray& updateHost)
     return host + "/p2pUpdate.htm";
 }
 
-QByteArray updatePageAddress()
+Text updatePageAddress()
 {
     return updatePageAddressOf(settings::updateHost);
 }
@@ -52,12 +52,12 @@ PublishedUpdate publishedUpdateFromPage(const Text& pageText, const codec::Codec
     return {publishedVersionFromPage(pageText, codec), archiveSignatureFromPage(pageText)};
 }
 
-Text checkForUpdate(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
+Text checkForUpdate(const Text& pageAddress, std::chrono::milliseconds timeLimit, const codec::Codec& codec)
 {
     return UpdateCheck(pageAddress, timeLimit).publishedVersion(codec);
 }
 
-UpdateCheck::UpdateCheck(const QByteArray& pageAddress, std::chrono::milliseconds timeLimit)
+UpdateCheck::UpdateCheck(const Text& pageAddress, std::chrono::milliseconds timeLimit)
     : m_startedMs(monotonicMs())
     , m_page(std::make_unique<http::PendingGet>(pageAddress, timeLimit))
 {

@@ -15,9 +15,9 @@ namespace zentrap::update {
 
 // The update page of an update host setting: the setting as it stands when it names its scheme
 // ("https://updates.example.net"), else "http://" in front; then "/p2pUpdate.htm".
-QByteArray updatePageAddressOf(const QByteArray& updateHost);
+Text updatePageAddressOf(const Text& updateHost);
 // The page of the build's update host.
-QByteArray updatePageAddress();
+Text updatePageAddress();
 // The shipped time limit of the page fetch.
 std::chrono::milliseconds updateCheckTimeLimit();
 
@@ -39,7 +39,7 @@ PublishedUpdate publishedUpdateFromPage(const Text& pageText, const codec::Codec
 
 // Fetches the update page (at most `timeLimit`) and returns the published version text, empty
 // when the page cannot be read or announces nothing. Never reports anything.
-Text checkForUpdate(const QByteArray& pageAddress = updatePageAddress(),
+Text checkForUpdate(const Text& pageAddress = updatePageAddress(),
                     std::chrono::milliseconds timeLimit = updateCheckTimeLimit(),
                     const codec::Codec& codec = codec::Codec());
 
@@ -47,7 +47,7 @@ Text checkForUpdate(const QByteArray& pageAddress = updatePageAddress(),
 // the version is wanted, so start-up builds the main window while the page is on its way.
 class UpdateCheck {
 public:
-    explicit UpdateCheck(const QByteArray& pageAddress = updatePageAddress(),
+    explicit UpdateCheck(const Text& pageAddress = updatePageAddress(),
                          std::chrono::milliseconds timeLimit = updateCheckTimeLimit());
     ~UpdateCheck();
     UpdateCheck(const UpdateCheck&) = delete;

@@ -210,7 +210,7 @@ void TestFlows::init()
     // loaded machine may need longer, and the flows are not about that limit.
     gui::processObjects().pageAutomation->setAnswerLimitMs(kScriptAnswerMs);
     app::StartupServices services = app::productionStartupServices();
-    const QByteArray updatePage = m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm";
+    const Text updatePage = m_demo->address(QStringLiteral("update")) + "/p2pUpdate.htm";
     services.checkForUpdate = [updatePage] {
         return update::checkForUpdate(updatePage, std::chrono::seconds(30), *gui::processObjects().codec);
     };

@@ -63,7 +63,7 @@ private slots:
 
     void refusedConnectionGivesNothing()
     {
-        QVERIFY(http::httpGetBody("http://127.0.0.1:" + QByteArray::number(unusedLoopbackPort()) + "/", 5s).isEmpty());
+        QVERIFY(http::httpGetBody("http://127.0.0.1:" + Text::number(unusedLoopbackPort()) + "/", 5s).isEmpty());
     }
 
     void sharedCookieStoreIsLeftAlone()

@@ -94,7 +94,7 @@ private slots:
     void unreachableHostGivesNothing()
     {
         QFETCH(QByteArray, address);
-        QCOMPARE(update::checkForUpdate(address, 5s), QByteArray());
+        QCOMPARE(update::checkForUpdate(Text(address), 5s), QByteArray());
     }
 
     void silentHostIsGivenUpAfterTheTimeLimit()
@@ -103,7 +103,7 @@ private slots:
         // The call returning at all is the check: without its limit it would wait for ever.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/p2pUpdate.htm";
+        const Text address = "http://127.0.0.1:" + Text::number(silent.serverPort()) + "/p2pUpdate.htm";
         QCOMPARE(update::checkForUpdate(address, 300ms), QByteArray());
         // The host was reached and kept silent: not a refused connection given up at once.
         QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(10000));
@@ -118,22 +118,22 @@ private slots:
 
     void pageAddressOfTheSetting_data()
     {
-        QTest::addColumn<QByteArray>("setting");
-        QTest::addColumn<QByteArray>("address");
-        QTest::newRow("host and port, as always") << QByteArray("127.0.0.1:18084")
-                                                  << QByteArray("http://127.0.0.1:18084/p2pUpdate.htm");
-        QTest::newRow("host alone") << QByteArray("updates.example.net")
-                                    << QByteArray("http://updates.example.net/p2pUpdate.htm");
-        QTest::newRow("https") << QByteArray("https://updates.example.net")
-                               << QByteArray("https://updates.example.net/p2pUpdate.htm");
-        QTest::newRow("https with port and slash") << QByteArray("https://updates.example.net:8443/")
-                                                   << QByteArray("https://updates.example.net:8443/p2pUpdate.htm");
-        QTest::newRow("http named") << QByteArray("http://10.0.0.1") << QByteArray("http://10.0.0.1/p2pUpdate.htm");
+        QTest::addColumn<Text>("setting");
+        QTest::addColumn<Text>("address");
+        QTest::newRow("host and port, as always") << Text("127.0.0.1:18084")
+                                                  << Text("http://127.0.0.1:18084/p2pUpdate.htm");
+        QTest::newRow("host alone") << Text("updates.example.net")
+                                    << Text("http://updates.example.net/p2pUpdate.htm");
+        QTest::newRow("https") << Text("https://updates.example.net")
+                               << Text("https://updates.example.net/p2pUpdate.htm");
+        QTest::newRow("https with port and slash") << Text("https://updates.example.net:8443/")
+                                                   << Text("https://updates.example.net:8443/p2pUpdate.htm");
+        QTest::newRow("http named") << Text("http://10.0.0.1") << Text("http://10.0.0.1/p2pUpdate.htm");
     }
 
     void pageAddressOfTheSetting()
     {
-        QFETCH(QByteArray, setting);
+        QFETCH(Text, setting);
         QTEST(update::updatePageAddressOf(setting), "address");
     }
 
@@ -181,7 +181,7 @@ private slots:
         const QByteArray signature = "untrusted comment: c\nRUQx\ntrusted comment: t\nAAAA\n";
         server.setReply("/p2pUpdate.htm", test::ScriptedReply::ok(pageWithBlock(gbk("账号：2\r\n"))
                                                                   + "<pre id=\"minisig\">" + signature + "</pre>"));
-        const QByteArray address = update::updatePageAddressOf(server.url("/").chopped(1));
+        const Text address = update::updatePageAddressOf(Text(server.url("/").chopped(1)));
         QVERIFY(address.startsWith("https://127.0.0.1:"));
 
         http::setTrustedCaFile(identity.certificatePem.toLocal8Bit());
