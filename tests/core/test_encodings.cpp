@@ -5,7 +5,13 @@
 
 #include <unicode/ucnv.h>
 
+#include <type_traits>
+
 using namespace zentrap;
+
+// Bytes become text only where the code says so; text is bytes wherever bytes are wanted.
+static_assert(!std::is_convertible_v<Bytes, Text>);
+static_assert(std::is_convertible_v<Text, Bytes>);
 
 class TestEncodings : public QObject {
     Q_OBJECT
