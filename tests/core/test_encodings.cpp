@@ -60,7 +60,10 @@ void TestEncodings::everyGbkDoubleByteCharacterSurvivesUtf8RoundTrip()
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail == 0x7F)
                 continue;
-            const Text character{char(lead), char(trail)};
+            // Not Text{lead, trail}: that is `lead` copies of `trail`, nothing at all for a lead
+            // byte read as a negative char.
+            const char pair[] = {char(lead), char(trail)};
+            const Text character(pair, 2);
             const Text utf8 = gbkToUtf8(character);
             if (utf8 == "?" || utf8 == "\xEF\xBF\xBD")
                 continue; // unassigned in code page 936

@@ -36,7 +36,8 @@ Text assignedGbkFrom(const Bytes& input)
         int trail = 0x40 + next % 0xBE; // 0x40..0xFD
         if (trail >= 0x7F)
             ++trail; // 0x7F is no trail byte
-        const Text character{lead, char(trail)};
+        const char pair[] = {lead, char(trail)};
+        const Text character(pair, 2);
         const Text utf8 = gbkToUtf8(character);
         if (utf8 != "?" && utf8 != "\xEF\xBF\xBD")
             text += character;
