@@ -12,6 +12,9 @@
 #include <QWidget>
 
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -93,6 +96,11 @@ void setProgramIcon()
     for (const int size : {16, 32, 48, 64, 128})
         icon.addFile(QStringLiteral(":/icon/zentrap-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+#ifdef __GLIBC__
+    // The images' decoding buffers, freed now, would otherwise stay with the process: the
+    // window's own memory was laid out before them.
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
