@@ -2,6 +2,7 @@
 
 #include "gui/shell/processobjects.h"
 #include "gui/skin/skin.h"
+#include "gui/skin/skinengine.h"
 #include "gui/update/updatewindow.h"
 #include "update/versioncheck.h"
 
@@ -34,8 +35,8 @@ StartupServices productionStartupServices()
     };
     services.writeSkinLibrary = gui::writeSkinLibrary;
     services.attachSkin = [] { gui::attachSkin(gui::embeddedSkin()); };
-    services.styleAhead = [] { gui::styleAheadWithSkin(gui::embeddedSkin()); };
-    services.withdrawStyleAhead = gui::withdrawStyleAhead;
+    services.styleAhead = [] { gui::styleAhead(gui::embeddedSkin()); };
+    services.withdrawStyleAhead = gui::removeSkin;
     return services;
 }
 

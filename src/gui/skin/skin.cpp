@@ -43,8 +43,4 @@ void attachSkin(const Bytes& skinFile)
     SkinH_AttachEx(QFile::encodeName(path).constData(), "");
 }
 
-void styleAheadWithSkin(const Bytes& skinFile) { styleAhead(skinFile); }
-
-void withdrawStyleAhead() { removeSkin(); }
-
 } // namespace zentrap::gui

@@ -23,13 +23,6 @@ void writeSkinLibrary();
 // (a style applied ahead comes off).
 void attachSkin(const Bytes& skinFile);
 
-// Styles the windows about to be made with the skin's sheet before the skin is attached, so
-// that the main window's controls are styled once, as they are made. attachSkin then confirms
-// it, or takes it off when it cannot write the file; a start that goes to the update window
-// takes it off with withdrawStyleAhead(), so that nothing of the skin shows there.
-void styleAheadWithSkin(const Bytes& skinFile);
-void withdrawStyleAhead();
-
 // The path attachSkin writes; empty when there is no temporary-files folder.
 QString skinFilePath();
 

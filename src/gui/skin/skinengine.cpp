@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <optional>
+
 namespace zentrap::gui {
 namespace {
 
@@ -36,8 +38,7 @@ void applySheet(const QString& sheet)
     g_skinnedStyle = QApplication::style();
 }
 
-} // namespace
-
+// The style sheet a skin file holds; none when it is not a skin of this format or too large.
 std::optional<QString> skinSheet(const QByteArray& content)
 {
     if (content.size() > kMaxSkinFileBytes)
@@ -47,6 +48,8 @@ std::optional<QString> skinSheet(const QByteArray& content)
         return std::nullopt;
     return QString::fromUtf8(content.mid(lineEnd + 1));
 }
+
+} // namespace
 
 int SkinH_AttachEx(const char* lpSkinFile, const char* /*lpPasswd*/)
 {
@@ -62,13 +65,10 @@ int SkinH_AttachEx(const char* lpSkinFile, const char* /*lpPasswd*/)
     return 1;
 }
 
-bool styleAhead(const QByteArray& skinFile)
+void styleAhead(const QByteArray& skinFile)
 {
-    const std::optional<QString> sheet = skinSheet(skinFile);
-    if (!sheet || !qApp)
-        return false;
-    applySheet(*sheet);
-    return true;
+    if (const std::optional<QString> sheet = skinSheet(skinFile); sheet && qApp)
+        applySheet(*sheet);
 }
 
 void removeSkin()

@@ -4,9 +4,6 @@
 // window of the process, present and future.
 
 #include <QByteArray>
-#include <QString>
-
-#include <optional>
 
 namespace zentrap::gui {
 
@@ -16,16 +13,14 @@ namespace zentrap::gui {
 // applied, 0 when the file is missing, too large or not a skin.
 int SkinH_AttachEx(const char* lpSkinFile, const char* lpPasswd);
 
-// The style sheet a skin file holds; none when it is not a skin of this format or too large.
-std::optional<QString> skinSheet(const QByteArray& content);
-
 // Not entry points of the library: what the program does around its one call.
-// Applies the sheet of a skin file image as SkinH_AttachEx would, so that windows made
-// afterwards are styled once as they are made and the later call finds nothing to redo.
-// False, doing nothing, when the image is not a skin.
-bool styleAhead(const QByteArray& skinFile);
-// Takes a sheet applied ahead off again: the windows are drawn as unskinned, in the style the
-// application had before.
+// Applies the sheet of a skin file image as SkinH_AttachEx would, before the skin is attached,
+// so that the main window's controls are styled once, as they are made, and the later call
+// finds nothing to redo. Nothing when the image is not a skin.
+void styleAhead(const QByteArray& skinFile);
+// Takes a sheet applied ahead off again (a start that goes to the update window, a skin file
+// that cannot be written): the windows are drawn as unskinned, in the style the application
+// had before.
 void removeSkin();
 
 // The largest skin file the engine reads.

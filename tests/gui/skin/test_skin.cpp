@@ -138,7 +138,7 @@ private slots:
         // What lies there cannot be replaced, so it is not applied either.
         QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("mrhh.she/inside")));
         if (styledAhead)
-            gui::styleAheadWithSkin(gui::embeddedSkin());
+            gui::styleAhead(gui::embeddedSkin());
         gui::attachSkin(gui::embeddedSkin());
         QCOMPARE(qApp->styleSheet(), QString());
         QVERIFY(QDir(skinPath()).removeRecursively());
